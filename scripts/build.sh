@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# build.sh [release|asan|tsan|fuzz]: configures and builds one variant under build/<variant>.
+# The release variant is also staged into out/vendor, laid out like the vendor partition.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+variant=${1:-release}
+
+args=(-G Ninja -S "$root" -B "$root/build/$variant")
+case "$variant" in
+    release) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+    asan) args+=(-DCMAKE_BUILD_TYPE=Debug -DVENDOR_SANITIZE=address) ;;
+    tsan) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVENDOR_SANITIZE=thread) ;;
+    fuzz) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang
+                 -DCMAKE_CXX_COMPILER=clang++ -DVENDOR_FUZZ=ON) ;;
+    *) echo "unknown variant: $variant" >&2; exit 2 ;;
+esac
+
+cmake "${args[@]}" >/dev/null
+cmake --build "$root/build/$variant"
+if [[ $variant == release ]]; then
+    rm -rf "$root/out/vendor"
+    cmake --install "$root/build/$variant" --prefix "$root/out/vendor" >/dev/null
+    echo "Staged deliverables under out/vendor/"
+fi
