@@ -1,0 +1,28 @@
+# The daemon program, its control-socket protocol, the client and their tests.
+
+# Control-socket protocol and loop: free of the framework, shared with the client tests
+# and the fuzzer.
+add_library(veskd_protocol STATIC
+    server/request.cpp
+    server/root_path.cpp
+    server/daemon_state.cpp
+    server/conn_handler.cpp)
+target_include_directories(veskd_protocol PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(veskd_protocol PUBLIC vesk_log platform_sockets)
+
+# The client: reply splitting and result words in a library so that tests can use them.
+add_library(veskctl_core STATIC veskctl/reply_stream.cpp veskctl/client.cpp)
+target_include_directories(veskctl_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+add_executable(veskctl veskctl/veskctl_main.cpp)
+target_link_libraries(veskctl PRIVATE veskctl_core)
+install(TARGETS veskctl RUNTIME DESTINATION bin)
+
+if(VENDOR_BUILD_TESTS)
+    vendor_add_test(NAME veskd_protocol_tests
+        SOURCES server/tests/request_test.cpp server/tests/root_path_test.cpp
+                server/tests/control_loop_test.cpp
+        LIBS veskd_protocol)
+    vendor_add_test(NAME veskctl_tests
+        SOURCES veskctl/tests/reply_stream_test.cpp
+        LIBS veskctl_core)
+endif()
