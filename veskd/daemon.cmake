@@ -17,6 +17,28 @@ add_executable(veskctl veskctl/veskctl_main.cpp)
 target_link_libraries(veskctl PRIVATE veskctl_core)
 install(TARGETS veskctl RUNTIME DESTINATION bin)
 
+# The daemon proper needs the messaging framework and the collectors.
+if(TARGET vesk_framework AND TARGET vesk_collectors)
+    add_library(veskd_core STATIC
+        modules/LogModule.cpp
+        server/commands.cpp
+        server/startup.cpp)
+    target_link_libraries(veskd_core PUBLIC veskd_protocol vesk_framework vesk_collectors
+        platform_properties)
+
+    # The modules are static objects of their own sources: linked as objects so that each
+    # is built before main, in this order, after the daemon's own globals.
+    add_executable(veskd
+        main.cpp
+        HandleAndroidLog/HandleAndroidLog.cpp
+        HandleModemLog/HandleModemLog.cpp
+        HandleNetworkLog/HandleNetworkLog.cpp
+        HandleOtherLog/HandleOtherLog.cpp)
+    target_link_libraries(veskd PRIVATE veskd_core)
+    install(TARGETS veskd RUNTIME DESTINATION bin)
+    install(FILES veskd.rc DESTINATION etc/init)
+endif()
+
 if(VENDOR_BUILD_TESTS)
     vendor_add_test(NAME veskd_protocol_tests
         SOURCES server/tests/request_test.cpp server/tests/root_path_test.cpp

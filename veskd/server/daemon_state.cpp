@@ -33,9 +33,11 @@ void DaemonState::enterRequest(int serial, std::set<std::string> types) {
     m_requests.emplace(serial, std::move(types));
 }
 
-bool DaemonState::completeType(int socket, int serial, const std::string& keyword, int status,
+bool DaemonState::completeType(int socket, int serial, std::string& logType, int status,
                                bool started) {
     std::lock_guard<std::mutex> guard(m_lock);
+    if (logType == "logcatsave") logType = "logcat";
+    const std::string& keyword = logType;
     if (status == 0 && started) {
         m_active.insert(keyword);
     } else {

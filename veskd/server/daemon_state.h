@@ -25,8 +25,9 @@ class DaemonState {
 
     // The result of one type: records it in the active set and, when the client and the
     // request are still known, sends the reply and retires the type from the request.
-    // Returns whether a reply was sent.
-    bool completeType(int socket, int serial, const std::string& keyword, int status, bool started);
+    // `logType` is the message's subject; a kept logcat ("logcatsave") is renamed "logcat"
+    // in it. Returns whether a reply was sent.
+    bool completeType(int socket, int serial, std::string& logType, int status, bool started);
 
     std::vector<std::string> activeTypes();
     bool hasRequest(int serial);

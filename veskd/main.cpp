@@ -1,0 +1,41 @@
+// veskd: the log-collection daemon. Its modules, the dispatcher and the thread pool are
+// built before main; main settles storage and settings, restarts the collection that ran
+// before a reboot and then serves the control socket for the rest of the process life.
+#include <signal.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "server/commands.h"
+#include "server/conn_handler.h"
+#include "server/startup.h"
+#include "util/file_watcher.h"
+#include "util/log.h"
+#include "util/log_level.h"
+#include "util/vesk_storage.h"
+
+int main() {
+    struct sigaction action {};
+    action.sa_handler = catch_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigaction(SIGCHLD, &action, nullptr);
+
+    initLogLevel();
+    while (create_vesk_folder() != 0) {
+        VLOGW(kTagServer, "create_vesk_folder ERROR");
+        sleep(1);
+    }
+    settle_storage_root();
+    read_release();
+    restore_settings();
+    restart_collection();
+
+    std::thread(FileWatcher::timer_remove_if_need).detach();
+
+    ControlLoop::Handlers handlers;
+    handlers.onConnect = client_connected;
+    handlers.onDisconnect = client_disconnected;
+    handlers.onCommand = msg_handler;
+    conn_handler(std::move(handlers));
+}

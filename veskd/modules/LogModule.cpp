@@ -1,0 +1,101 @@
+#include "modules/LogModule.h"
+
+#include <atomic>
+#include <chrono>
+
+#include "framework/Looper.h"
+#include "framework/ThreadPool.h"
+#include "util/log.h"
+
+namespace {
+
+using Status = Message::Callback::Status;
+
+// Hands `work` to the process-wide pool. The pool refuses work by returning no future or
+// one that is ready although the work never ran; either way nothing was queued and the
+// result is an invalid future.
+std::future<int> submitToPool(std::function<int()> work) {
+    if (!g_thread_pool) return {};
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    std::future<int> future = g_thread_pool->submit([ran, work = std::move(work)] {
+        ran->store(true);
+        return work();
+    });
+    if (!future.valid()) return {};
+    // A queued task makes its future ready only after it has run, which it records first.
+    if (future.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !ran->load()) {
+        return {};
+    }
+    return future;
+}
+
+}  // namespace
+
+void answerLogMessage(const std::shared_ptr<DefaultSolicitedMessage>& msg, int status) {
+    msg->sendResponse(msg, static_cast<Status>(status), nullptr);
+}
+
+LogModule::LogModule(std::string name) {
+    m_name = std::move(name);
+    m_looper = std::make_unique<ModuleLooper>();
+}
+
+void LogModule::handleSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot,
+                           Routine start, Routine stop) {
+    if (msg->m_action != DefaultSolicitedMessage::STOP) {
+        startSlot(msg, slot, start);
+    } else {
+        stopSlot(msg, slot, stop);
+    }
+}
+
+void LogModule::startSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot,
+                          Routine start) {
+    Status status = Status::FAILURE;
+    {
+        std::lock_guard<std::mutex> guard(m_running_tasks_lock);
+        if (m_running_tasks.count(slot) == 0) {
+            std::future<int> task = submitToPool(start);
+            if (task.valid()) {
+                m_running_tasks.emplace(slot, std::move(task));
+                status = Status::SUCCESS;
+            } else {
+                // Entering a start that never runs would leave the slot running for ever.
+                VLOGE(kTagAndroid, "[%s]: thread pool refused the start of %s", m_name.c_str(),
+                      msg->m_log_type.c_str());
+            }
+        }
+    }
+    answerLogMessage(msg, status);
+}
+
+void LogModule::stopSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot,
+                         Routine stop) {
+    bool running;
+    {
+        std::lock_guard<std::mutex> guard(m_running_tasks_lock);
+        running = m_running_tasks.count(slot) != 0;
+    }
+    if (!running) {
+        answerLogMessage(msg, Status::FAILURE);
+        return;
+    }
+    std::future<int> task = submitToPool([this, msg, slot, stop] {
+        finishStop(msg, slot, stop);
+        return 0;
+    });
+    if (!task.valid()) {
+        // The collector keeps running, so the slot stays taken and a later stop can retry.
+        VLOGE(kTagAndroid, "[%s]: thread pool refused the stop of %s", m_name.c_str(),
+              msg->m_log_type.c_str());
+        answerLogMessage(msg, Status::FAILURE);
+    }
+}
+
+void LogModule::finishStop(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot,
+                           Routine stop) {
+    const int status = stop();
+    answerLogMessage(msg, status);
+    std::lock_guard<std::mutex> guard(m_running_tasks_lock);
+    m_running_tasks.erase(slot);
+}
