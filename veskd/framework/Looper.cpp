@@ -1,0 +1,101 @@
+// Looper thread body and the hand-over protocol between dispatching threads and the loop.
+#include "framework/Looper.h"
+
+#include <mutex>
+
+#include "framework/FrameworkLog.h"
+#include "framework/Module.h"
+#include "framework/ThreadPool.h"
+
+using LooperLock = std::unique_lock<zenkmutex::ZenkSharedMutex>;
+
+Looper::Looper() : m_queue(std::make_unique<MessageQueue>()) {}
+
+Looper::~Looper() = default;
+
+void Looper::init(Module* module) {
+    m_module = module;
+    m_name = module->to_string() + "-Looper";
+    if (m_queue) m_queue->init(module->to_string());
+}
+
+void Looper::acquireThread() {
+    // Once started the thread stays until the looper exits; skip the lock on every message.
+    if (m_has_thread.load(std::memory_order_acquire)) return;
+    LooperLock lock(m_looper_lock);
+    if (m_thread.joinable() || m_exiting) return;
+    FW_LOGD("\t[%s]: AcquireThread***************************************************",
+            m_name.c_str());
+    m_thread = std::thread(&Looper::myLoop, this);
+    m_has_thread.store(true, std::memory_order_release);
+}
+
+void Looper::dispatch(std::shared_ptr<Message> msg) {
+    acquireThread();
+    if (!m_exiting && m_queue) m_queue->enqueue(std::move(msg));
+    {
+        LooperLock lock(m_looper_lock);
+        m_pending = true;
+    }
+    m_wakeup.notify_all();
+}
+
+void Looper::dispatchSync(std::shared_ptr<Message> msg) { handleMessageSync(std::move(msg)); }
+
+void Looper::killLooper() {
+    {
+        LooperLock lock(m_looper_lock);
+        m_pending = true;
+        m_exiting = true;
+    }
+    m_wakeup.notify_all();
+}
+
+void Looper::stopThread() {
+    if (m_queue) m_queue->clear();
+    killLooper();
+    if (m_thread.joinable()) m_thread.join();
+    m_queue.reset();
+}
+
+bool Looper::queueDrained() { return !m_queue || m_queue->isEmpty(); }
+
+void Looper::myLoop(Looper* looper) {
+    const char* name = looper->m_name.c_str();
+    setThreadName(name);
+    while (!looper->m_exiting) {
+        {
+            LooperLock lock(looper->m_looper_lock);
+            FW_LOGD("\t[%s]: Waiting...", name);
+            looper->m_wakeup.wait(lock, [looper] { return looper->m_pending; });
+        }
+        FW_LOGD("\t[%s]: Finished waiting", name);
+        while (!looper->queueDrained()) {
+            FW_LOGD("\t[%s]: Queue size = %zu", name, looper->m_queue->getSize());
+            std::shared_ptr<Message> msg = looper->m_queue->pop();
+            if (!msg) continue;
+            FW_LOGD("\t[%s]: Handle msg = %s", name, message_kind_name(msg->m_h));
+            looper->handleMessage(msg);
+            FW_LOGD("\t[%s]: Done handling msg = %s", name, message_kind_name(msg->m_h));
+        }
+        {
+            // The queue is checked under the looper lock (queue lock nested inside it; no path
+            // takes them the other way round): a dispatch that enqueued after the drain
+            // above sets pending only after this, so its message is never left waiting.
+            LooperLock lock(looper->m_looper_lock);
+            if (looper->queueDrained()) looper->m_pending = false;
+        }
+        looper->m_wakeup.notify_all();
+    }
+    FW_LOGD("\t[%s]: Exiting", name);
+}
+
+ModuleLooper::~ModuleLooper() { stopThread(); }
+
+void ModuleLooper::handleMessage(std::shared_ptr<Message> msg) {
+    if (m_module) m_module->handleMessage(std::move(msg));
+}
+
+void ModuleLooper::handleMessageSync(std::shared_ptr<Message> msg) {
+    if (m_module) m_module->handleMessageSync(std::move(msg));
+}
