@@ -2,7 +2,7 @@
 # /init of the test machine. Runs every step and prints its output between markers on the
 # serial console; the host judges the output (check-vm-output.sh). Nothing is judged here,
 # so a step that goes wrong still shows what it printed.
-#   @@@ begin NAME / stdout / @@@ stderr / stderr / @@@ end NAME rc=STATUS
+#   @@@ begin NAME / stdout / @@@ stderr / stderr / @@@ end NAME rc=STATUS uptime=SECONDS
 /bin/busybox --install -s /bin
 export PATH=/bin
 mount -t proc proc /proc
@@ -19,7 +19,7 @@ step() {
     cat /tmp/stdout
     echo "@@@ stderr"
     cat /tmp/stderr
-    echo "@@@ end $name rc=$rc"
+    echo "@@@ end $name rc=$rc uptime=$(cut -d ' ' -f 1 /proc/uptime)"
 }
 
 load_modules() {

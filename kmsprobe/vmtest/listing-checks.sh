@@ -161,13 +161,14 @@ ${T}${T}value: 0" "$(prop_block DPMS <<<"$props")" || return 1
         "${T}ID CRTC_ID:
 ${T}${T}flags: object
 ${T}${T}value: $(crtc_id)" "$(prop_block CRTC_ID <<<"$props")" || return 1
-    # No EDID: the blob value dumps as an empty line, and a blob property lists no blobs.
-    expect_equal "EDID property" \
-        "${T}ID EDID:
+    # No tiled display: the blob value dumps as an empty line, and a blob property lists
+    # no blobs.
+    expect_equal "TILE property" \
+        "${T}ID TILE:
 ${T}${T}flags: immutable blob
 ${T}${T}blobs:
 
-${T}${T}value:" "$(prop_block EDID <<<"$props")"
+${T}${T}value:" "$(prop_block TILE <<<"$props")"
 }
 
 expect_crtcs() { # STEP
