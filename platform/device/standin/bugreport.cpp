@@ -43,11 +43,6 @@ uint32_t crc32(const std::string& data) {
     return crc ^ 0xffffffffu;
 }
 
-template <typename T>
-void put(std::string& out, T value) {
-    for (size_t i = 0; i < sizeof(T); ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
-}
-
 }  // namespace
 
 std::string bugReportText() {
@@ -69,28 +64,32 @@ std::string zipOneFile(const std::string& name, const std::string& content) {
     const uint16_t version = 20, dosTime = 0, dosDate = (1 << 5) | 1;  // 1980-01-01
 
     std::string zip;
-    put(zip, uint32_t{0x04034b50});
-    for (uint16_t v : {version, uint16_t{0}, uint16_t{0}, dosTime, dosDate}) put(zip, v);
-    for (uint32_t v : {crc, size, size}) put(zip, v);
-    put(zip, nameLength);
-    put(zip, uint16_t{0});
+    appendLittleEndian(zip, uint32_t{0x04034b50});
+    for (uint16_t v : {version, uint16_t{0}, uint16_t{0}, dosTime, dosDate})
+        appendLittleEndian(zip, v);
+    for (uint32_t v : {crc, size, size}) appendLittleEndian(zip, v);
+    appendLittleEndian(zip, nameLength);
+    appendLittleEndian(zip, uint16_t{0});
     zip += name + content;
 
     const auto directoryOffset = static_cast<uint32_t>(zip.size());
-    put(zip, uint32_t{0x02014b50});
-    for (uint16_t v : {version, version, uint16_t{0}, uint16_t{0}, dosTime, dosDate}) put(zip, v);
-    for (uint32_t v : {crc, size, size}) put(zip, v);
-    for (uint16_t v : {nameLength, uint16_t{0}, uint16_t{0}, uint16_t{0}, uint16_t{0}}) put(zip, v);
-    put(zip, uint32_t{0});  // external attributes
-    put(zip, uint32_t{0});  // offset of the local header
+    appendLittleEndian(zip, uint32_t{0x02014b50});
+    for (uint16_t v : {version, version, uint16_t{0}, uint16_t{0}, dosTime, dosDate})
+        appendLittleEndian(zip, v);
+    for (uint32_t v : {crc, size, size}) appendLittleEndian(zip, v);
+    for (uint16_t v : {nameLength, uint16_t{0}, uint16_t{0}, uint16_t{0}, uint16_t{0}})
+        appendLittleEndian(zip, v);
+    appendLittleEndian(zip, uint32_t{0});  // external attributes
+    appendLittleEndian(zip, uint32_t{0});  // offset of the local header
     zip += name;
     const auto directorySize = static_cast<uint32_t>(zip.size()) - directoryOffset;
 
-    put(zip, uint32_t{0x06054b50});
-    for (uint16_t v : {uint16_t{0}, uint16_t{0}, uint16_t{1}, uint16_t{1}}) put(zip, v);
-    put(zip, directorySize);
-    put(zip, directoryOffset);
-    put(zip, uint16_t{0});
+    appendLittleEndian(zip, uint32_t{0x06054b50});
+    for (uint16_t v : {uint16_t{0}, uint16_t{0}, uint16_t{1}, uint16_t{1}})
+        appendLittleEndian(zip, v);
+    appendLittleEndian(zip, directorySize);
+    appendLittleEndian(zip, directoryOffset);
+    appendLittleEndian(zip, uint16_t{0});
     return zip;
 }
 

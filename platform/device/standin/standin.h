@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@ void sleepMillis(long ms);
 // A line of text that looks like a log record, numbered by `seq`.
 std::string sampleLogLine(const char* tag, unsigned long long seq);
 bool writeAll(int fd, const std::string& data);
+
+// Binary file formats of the tools are little-endian.
+template <typename T>
+void appendLittleEndian(std::string& out, T value) {
+    for (size_t i = 0; i < sizeof(T); ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
 
 int runLogcat(const Args& args);
 int runBugreport(const Args& args);

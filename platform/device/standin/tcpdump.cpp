@@ -17,11 +17,6 @@ constexpr uint16_t kVersionMinor = 4;
 constexpr uint32_t kSnapLength = 262144;
 constexpr uint32_t kLinkTypeCooked = 113;  // the link type of a capture on every interface
 
-template <typename T>
-void appendLittleEndian(std::string& out, T value) {
-    for (size_t i = 0; i < sizeof(T); ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
-}
-
 std::string captureHeader() {
     std::string header;
     appendLittleEndian(header, kCaptureMagic);

@@ -127,7 +127,7 @@ TEST_F(StandinTest, LogcatRotatesItsFileAtTheSizeLimit) {
         EXPECT_GE(size, 1024u) << rotated;
         EXPECT_LT(size, 1024u + 200u) << rotated;  // at most one line past the limit
     }
-    EXPECT_THAT(readFile(file), ::testing::HasSubstr(" I logcat: sample line "));
+    EXPECT_THAT(readFile(file + ".1"), ::testing::HasSubstr(" I logcat: sample line "));
 }
 
 TEST_F(StandinTest, LogcatRefusesBadRotationValues) {
