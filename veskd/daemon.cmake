@@ -48,3 +48,20 @@ if(VENDOR_BUILD_TESTS)
         SOURCES veskctl/tests/reply_stream_test.cpp
         LIBS veskctl_core)
 endif()
+
+# End-to-end: the real daemon inside the emulated device, started through the launcher.
+if(VENDOR_BUILD_TESTS AND TARGET veskd AND COMMAND vendor_add_device_test)
+    add_library(veskd_e2e_fixture STATIC e2e/daemon_fixture.cpp)
+    target_link_libraries(veskd_e2e_fixture PUBLIC veskctl_core platform_device_testing
+        GTest::gtest)
+    target_compile_definitions(veskd_e2e_fixture PUBLIC
+        VESKD_PATH="$<TARGET_FILE:veskd>" VESKCTL_PATH="$<TARGET_FILE:veskctl>"
+        INITLAUNCH_PATH="$<TARGET_FILE:initlaunch>")
+    foreach(suite protocol hostile veskctl)
+        vendor_add_device_test(NAME veskd_${suite}_e2e
+            SOURCES e2e/${suite}_e2e_test.cpp
+            LIBS veskd_e2e_fixture)
+        add_dependencies(veskd_${suite}_e2e veskd veskctl initlaunch)
+    endforeach()
+    set_tests_properties(${veskd_hostile_e2e_TESTS} PROPERTIES LABELS concurrent)
+endif()

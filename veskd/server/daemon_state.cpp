@@ -40,9 +40,11 @@ bool DaemonState::completeType(int socket, int serial, std::string& logType, int
     const std::string& keyword = logType;
     if (status == 0 && started) {
         m_active.insert(keyword);
-    } else {
+    } else if (!started) {
         m_active.erase(keyword);
     }
+    // A failed start changes nothing: a type refused because it already runs stays active,
+    // and one that could not start was not active before.
     auto request = m_requests.find(serial);
     if (m_clients.count(socket) == 0 || request == m_requests.end()) {
         VLOGD(kTagServer, "callback failed , invalid fd or serial");

@@ -1,0 +1,164 @@
+#include "e2e/daemon_fixture.h"
+
+#include <device/device_testing.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+using namespace std::chrono_literals;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+void DaemonTest::SetUp() {
+    ASSERT_TRUE(device::insideDevice()) << "run through device-run";
+    m_logPath = "/data/device/veskd-" + std::to_string(getpid()) + ".log";
+    startDaemon();
+}
+
+void DaemonTest::TearDown() {
+    killDaemon();
+    if (HasFailure()) std::cerr << "daemon log:\n" << daemonLog().substr(0, 20000) << "\n";
+}
+
+void DaemonTest::startDaemon() {
+    unlink(kSocketPath);
+    m_daemon = fork();
+    ASSERT_GE(m_daemon, 0);
+    if (m_daemon == 0) {
+        const int log = open(m_logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        dup2(log, STDERR_FILENO);
+        dup2(log, STDOUT_FILENO);
+        execl(INITLAUNCH_PATH, "initlaunch", "--", VESKD_PATH, nullptr);
+        _exit(127);
+    }
+    // The daemon is up once a client is greeted.
+    const bool up = device::waitFor(
+        [this] {
+            Connection probe;
+            std::string error;
+            if (!probe.open(kSocketPath, error)) return false;
+            std::vector<Reply> lines;
+            const bool greeted = probe.readUntil(
+                [](const std::vector<Reply>& got) {
+                    return !got.empty() && got.back().serial == kLastGreetingSerial;
+                },
+                kReplyTimeoutMs, lines);
+            probe.send("exit");
+            return greeted;
+        },
+        20s);
+    ASSERT_TRUE(up) << daemonLog();
+}
+
+// Children of `parent`, read from /proc.
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return children;
+    while (dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
+        if (pid <= 0) continue;
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string state;
+        pid_t ppid = 0;
+        fields >> state >> ppid;
+        if (ppid == parent) children.push_back(pid);
+    }
+    closedir(proc);
+    return children;
+}
+
+void DaemonTest::killDaemon() {
+    if (m_daemon <= 0) return;
+    // Collector children lead process groups of their own: end them with the daemon, as
+    // a reboot would.
+    const std::vector<pid_t> collectors = childrenOf(m_daemon);
+    kill(m_daemon, SIGKILL);
+    waitpid(m_daemon, nullptr, 0);
+    for (pid_t child : collectors) {
+        kill(-child, SIGKILL);
+        kill(child, SIGKILL);
+    }
+    m_daemon = -1;
+}
+
+bool DaemonTest::daemonAlive() { return m_daemon > 0 && waitpid(m_daemon, nullptr, WNOHANG) == 0; }
+
+std::unique_ptr<Connection> DaemonTest::connectClient(std::vector<Reply>* lines) {
+    auto client = std::make_unique<Connection>();
+    std::string error;
+    EXPECT_TRUE(client->open(kSocketPath, error)) << error;
+    std::vector<Reply> got;
+    EXPECT_TRUE(client->readUntil(
+        [](const std::vector<Reply>& r) { return !r.empty() && r.back().serial == -5; },
+        kReplyTimeoutMs, got));
+    if (lines != nullptr) *lines = got;
+    return client;
+}
+
+std::vector<Reply> DaemonTest::greeting() {
+    std::vector<Reply> lines;
+    auto client = connectClient(&lines);
+    client->send("exit");
+    return lines;
+}
+
+std::vector<Reply> DaemonTest::request(Connection& client, const std::string& text, int serial,
+                                       std::size_t count) {
+    EXPECT_TRUE(client.send(text));
+    std::vector<Reply> got;
+    client.readUntil(
+        [serial, count](const std::vector<Reply>& r) {
+            std::size_t mine = 0;
+            for (const Reply& reply : r) mine += reply.serial == serial;
+            return mine >= count;
+        },
+        kReplyTimeoutMs, got);
+    return got;
+}
+
+void DaemonTest::expectNoReply(Connection& client, const std::string& text) {
+    const std::size_t logSize = daemonLog().size();
+    ASSERT_TRUE(client.send(text));
+    // The command has been handled once the daemon logged it; it runs to its end before
+    // the next read, so the marker below travels in a read of its own.
+    ASSERT_TRUE(waitForLog("msg info=" + text + ",", logSize)) << text;
+    const int marker = m_nextMarker++;
+    const std::vector<Reply> got =
+        request(client, "serial:" + std::to_string(marker) + ";action:clear_log", marker, 1);
+    ASSERT_FALSE(got.empty()) << text;
+    EXPECT_EQ(got.front(), (Reply{marker, "clear_log", 0})) << "answered: " << text;
+}
+
+std::string DaemonTest::daemonLog() { return readFile(m_logPath); }
+
+bool DaemonTest::waitForLog(const std::string& needle, std::size_t from) {
+    return device::waitFor(
+        [&] {
+            const std::string log = daemonLog();
+            return log.size() > from && log.find(needle, from) != std::string::npos;
+        },
+        10s);
+}
