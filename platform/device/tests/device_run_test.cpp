@@ -1,11 +1,13 @@
 // Runs on the host: device-run itself, seen from outside the device.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "device/device_testing.h"
 #include "process_util.h"
 
 namespace device {
@@ -54,6 +56,22 @@ TEST(DeviceRun, TemporaryRootIsRemovedUnlessKept) {
     ASSERT_THAT(kept.output, ::testing::StartsWith("/tmp/"));
     EXPECT_TRUE(exists(kept.output + "/system/bin/logcat"));
     run({"/bin/rm", "-rf", "--one-file-system", kept.output});
+}
+
+TEST(DeviceRun, TerminationReachesTheProgramAndTheRootIsRemoved) {
+    char pattern[] = "/tmp/device-run-test.XXXXXX";
+    const std::string signals = mkdtemp(pattern);
+    const std::string ready = signals + "/ready", root = signals + "/root";
+    pid_t runner = test::startInOwnGroup(
+        deviceRun({}, "trap 'exit 3' TERM; echo \"$DEVICE_ROOT\" >" + root + "; mv " + root + " " +
+                          ready + "; while :; do sleep 0.05; done"));
+    ASSERT_TRUE(waitFor([&] { return exists(ready); }, std::chrono::seconds(20)));
+    kill(runner, SIGTERM);
+    EXPECT_EQ(test::waitExit(runner), 3);
+    std::string deviceRoot = test::readFile(ready);
+    ASSERT_THAT(deviceRoot, ::testing::StartsWith("/tmp/"));
+    EXPECT_FALSE(exists(deviceRoot.substr(0, deviceRoot.size() - 1)));
+    run({"/bin/rm", "-rf", signals});
 }
 
 TEST(DeviceRun, WorkingDirectoryAndEnvironmentAreKept) {

@@ -21,15 +21,15 @@ std::vector<char*> argvOf(const std::vector<std::string>& args) {
     return argv;
 }
 
-int statusOf(pid_t pid) {
+}  // namespace
+
+int waitExit(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) throw std::runtime_error("waitpid failed");
     }
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
-
-}  // namespace
 
 Finished run(const std::vector<std::string>& argv) {
     int pipeFds[2];
@@ -52,7 +52,7 @@ Finished run(const std::vector<std::string>& argv) {
         output.append(buf, static_cast<size_t>(n));
     }
     close(pipeFds[0]);
-    return {statusOf(pid), output};
+    return {waitExit(pid), output};
 }
 
 pid_t startInOwnGroup(const std::vector<std::string>& argv) {
@@ -72,7 +72,7 @@ pid_t startInOwnGroup(const std::vector<std::string>& argv) {
 
 void killGroup(pid_t leader) {
     kill(-leader, SIGKILL);
-    statusOf(leader);
+    waitExit(leader);
 }
 
 std::string readFile(const std::string& path) {

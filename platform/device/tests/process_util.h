@@ -19,6 +19,8 @@ Finished run(const std::vector<std::string>& argv);
 pid_t startInOwnGroup(const std::vector<std::string>& argv);
 // Kills the whole group led by `leader` and reaps the leader.
 void killGroup(pid_t leader);
+// Reaps a child; its exit status, or 128 + signal.
+int waitExit(pid_t pid);
 
 std::string readFile(const std::string& path);
 bool exists(const std::string& path);
