@@ -36,7 +36,10 @@ void DaemonTest::SetUp() {
 
 void DaemonTest::TearDown() {
     killDaemon();
-    if (HasFailure()) std::cerr << "daemon log:\n" << daemonLog().substr(0, 20000) << "\n";
+    if (!HasFailure()) return;
+    const std::string log = daemonLog();
+    // The end of the log tells what went wrong.
+    std::cerr << "daemon log (end):\n" << log.substr(log.size() > 30000 ? log.size() - 30000 : 0);
 }
 
 void DaemonTest::startDaemon() {

@@ -1,5 +1,6 @@
 // The command protocol of the running daemon, spoken over its control socket.
 #include <device/device_testing.h>
+#include <dirent.h>
 
 #include "e2e/daemon_fixture.h"
 
@@ -211,20 +212,22 @@ TEST_F(ProtocolTest, BugreportIsAnsweredAfterTheReport) {
     got = request(*client, "serial:61;action:stop_log;type:bugreport", 61, 1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], (Reply{61, "bugreport", 0}));
-    // By the time of the answer the report is written whole.
+    // By the time of the answer the report is written.
     bool reported = false;
-    for (const auto& call : device::readCalls())
+    for (const auto& call : device::readCalls()) {
         reported = reported || call[0] == "/system/bin/bugreport";
+    }
     EXPECT_TRUE(reported);
     const std::string folder = std::string(kRoot) + "AndroidLog/bugreports/";
-    std::string report;
-    for (const auto& call : device::readCalls()) {
-        for (const auto& arg : call) {
-            const auto at = arg.find(folder);
-            if (at != std::string::npos) report = arg.substr(at);
+    std::vector<std::string> reports;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            if (std::string(entry->d_name).find("bugreport") == 0) reports.push_back(entry->d_name);
         }
+        closedir(dir);
     }
-    EXPECT_FALSE(report.empty());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(readFile(folder + reports[0]).find("Bug report"), std::string::npos);
 }
 
 TEST_F(ProtocolTest, RestartAfterRebootKeepsTheLogBuffers) {

@@ -141,9 +141,9 @@ constexpr std::array<ActionEntry, 6> kActions = {{
     {"out_date", outDate},
 }};
 
-void response_callback(int serial, int socket, Action action, std::shared_ptr<Message> msg,
-                       Message::Callback::Status status) {
-    daemonState().completeType(socket, serial, msg->m_log_type, static_cast<int>(status),
+void response_callback(int serial, int socket, DaemonState::ClientId client, Action action,
+                       std::shared_ptr<Message> msg, Message::Callback::Status status) {
+    daemonState().completeType(socket, client, serial, msg->m_log_type, static_cast<int>(status),
                                action == DefaultSolicitedMessage::START);
 }
 
@@ -196,10 +196,12 @@ void dispatch_msg(int serial, std::string& type, DefaultSolicitedMessage::Action
         settings.catch_time = vesk_gettime();
         update_log_config(settings.catch_time.c_str(), "catch_time");
     }
+    const DaemonState::ClientId client = daemonState().clientId(socket);
     const GenericCallback<std::string> callback(
-        [serial, socket, action](std::shared_ptr<Message> msg, Message::Callback::Status status,
-                                 std::shared_ptr<std::string>) {
-            response_callback(serial, socket, action, std::move(msg), status);
+        [serial, socket, client, action](std::shared_ptr<Message> msg,
+                                         Message::Callback::Status status,
+                                         std::shared_ptr<std::string>) {
+            response_callback(serial, socket, client, action, std::move(msg), status);
         });
     const bool startedByDaemon = serial == -1 && socket == -1;
     for (const Keyword& keyword : kDispatchOrder) {

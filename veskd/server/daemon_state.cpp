@@ -8,9 +8,16 @@
 #include "server/request.h"
 #include "util/log.h"
 
-void DaemonState::addClient(int socket) {
+DaemonState::ClientId DaemonState::addClient(int socket) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_clients.insert(socket);
+    m_clients[socket] = ++m_lastClientId;
+    return m_lastClientId;
+}
+
+DaemonState::ClientId DaemonState::clientId(int socket) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_clients.find(socket);
+    return it == m_clients.end() ? 0 : it->second;
 }
 
 void DaemonState::removeClient(int socket) {
@@ -33,8 +40,8 @@ void DaemonState::enterRequest(int serial, std::set<std::string> types) {
     m_requests.emplace(serial, std::move(types));
 }
 
-bool DaemonState::completeType(int socket, int serial, std::string& logType, int status,
-                               bool started) {
+bool DaemonState::completeType(int socket, ClientId client, int serial, std::string& logType,
+                               int status, bool started) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (logType == "logcatsave") logType = "logcat";
     const std::string& keyword = logType;
@@ -46,7 +53,9 @@ bool DaemonState::completeType(int socket, int serial, std::string& logType, int
     // A failed start changes nothing: a type refused because it already runs stays active,
     // and one that could not start was not active before.
     auto request = m_requests.find(serial);
-    if (m_clients.count(socket) == 0 || request == m_requests.end()) {
+    auto connection = m_clients.find(socket);
+    if (connection == m_clients.end() || connection->second != client ||
+        request == m_requests.end()) {
         VLOGD(kTagServer, "callback failed , invalid fd or serial");
         return false;
     }

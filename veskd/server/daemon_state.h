@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -17,8 +18,13 @@ class DaemonState {
     // and then arbitrary ones make room.
     static constexpr std::size_t kMaxRequests = 1024;
 
-    void addClient(int socket);
+    // Descriptors are reused as soon as a client has gone, so each connection also gets a
+    // number of its own: a late result for a gone client must not reach its successor.
+    using ClientId = unsigned long long;
+    ClientId addClient(int socket);
     void removeClient(int socket);
+    // The connection now using `socket`, 0 when none.
+    ClientId clientId(int socket);
 
     // Enters the request; when the serial is already known the existing entry stays.
     void enterRequest(int serial, std::set<std::string> types);
@@ -27,7 +33,8 @@ class DaemonState {
     // request are still known, sends the reply and retires the type from the request.
     // `logType` is the message's subject; a kept logcat ("logcatsave") is renamed "logcat"
     // in it. Returns whether a reply was sent.
-    bool completeType(int socket, int serial, std::string& logType, int status, bool started);
+    bool completeType(int socket, ClientId client, int serial, std::string& logType, int status,
+                      bool started);
 
     std::vector<std::string> activeTypes();
     bool hasRequest(int serial);
@@ -37,7 +44,8 @@ class DaemonState {
     void makeRoomForRequest();
 
     std::mutex m_lock;
-    std::set<int> m_clients;
+    std::map<int, ClientId> m_clients;
+    ClientId m_lastClientId = 0;
     std::unordered_map<int, std::set<std::string>> m_requests;
     std::set<std::string> m_active;
 };
