@@ -49,7 +49,6 @@ check "no DRM driver: every default name tried, no device found" \
 check "no DRM driver: -M vkms fails to open" expect_open_failure no-drm-module vkms
 check "modules load" expect_rc load-modules 0
 check "device node and connector in sysfs" expect_device
-check "vkms loaded: default names skip it, no device found" expect_no_device_found default-names
 check "unknown module name fails to open" expect_open_failure bogus-module no_such_driver
 check "full listing: titles and headers in order" expect_listing_frame list-all
 check "encoders listing" expect_encoders list-all

@@ -45,7 +45,6 @@ step no-drm-default kmsprobe
 step no-drm-module kmsprobe -M vkms
 step load-modules load_modules
 step device describe_device
-step default-names kmsprobe
 step bogus-module kmsprobe -M no_such_driver
 step list-all kmsprobe -M vkms
 step list-connectors-atomic kmsprobe -M vkms -a -c

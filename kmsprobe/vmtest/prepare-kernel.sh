@@ -103,7 +103,8 @@ grep -qx vkms.ko "$out/load-order" || { log "vkms.ko missing from the load order
 touch "$out/complete"
 
 # Older kernel folders are of no further use once the archive has moved on.
-find "$cache_root" -mindepth 1 -maxdepth 1 -type d ! -name '.scratch.*' -exec rm -rf {} +
-mv "$out" "$dest"
+find "$cache_root" -mindepth 1 -maxdepth 1 -type d ! -name '.scratch.*' ! -name "$key" -exec rm -rf {} +
+# A run beside this one may have finished the same folder first; either copy will do.
+mv -T "$out" "$dest" 2>/dev/null || [[ -f $dest/complete ]]
 log "kernel folder ready: $(tr '\n' ' ' <"$dest/load-order")"
 echo "$dest"

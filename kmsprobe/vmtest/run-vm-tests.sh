@@ -14,7 +14,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kmsprobe=${1:?usage: run-vm-tests.sh KMSPROBE [READBACK_HELPER]}
 helper=${2:-}
-cache=${KMSPROBE_VM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kmsprobe-vm}
+cache=${KMSPROBE_VM_CACHE:-${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/kmsprobe-vm}
 timeout_s=${KMSPROBE_VM_TIMEOUT:-300}
 
 [[ -x $kmsprobe ]] || { echo "run-vm-tests: kmsprobe not found: $kmsprobe" >&2; exit 1; }
