@@ -37,6 +37,13 @@ if(TARGET vesk_framework AND TARGET vesk_collectors)
     target_link_libraries(veskd PRIVATE veskd_core)
     install(TARGETS veskd RUNTIME DESTINATION bin)
     install(FILES veskd.rc DESTINATION etc/init)
+
+    if(VENDOR_BUILD_TESTS)
+        vendor_add_test(NAME veskd_module_tests
+            SOURCES modules/tests/log_module_test.cpp
+            LIBS veskd_core
+            LABELS concurrent)
+    endif()
 endif()
 
 if(VENDOR_BUILD_TESTS)
@@ -64,4 +71,12 @@ if(VENDOR_BUILD_TESTS AND TARGET veskd AND COMMAND vendor_add_device_test)
         add_dependencies(veskd_${suite}_e2e veskd veskctl initlaunch)
     endforeach()
     set_tests_properties(${veskd_hostile_e2e_TESTS} PROPERTIES LABELS concurrent)
+endif()
+
+# libFuzzer target for the request parser (clang, -DVENDOR_FUZZ=ON).
+if(VENDOR_FUZZ)
+    add_executable(veskd_request_fuzzer fuzz/request_fuzzer.cpp)
+    target_compile_options(veskd_request_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(veskd_request_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(veskd_request_fuzzer PRIVATE veskd_protocol veskctl_core)
 endif()
