@@ -56,6 +56,7 @@ check "connectors listing: Virtual-1 row" expect_connector_row list-all
 check "connectors listing: modes match sysfs, preferred 1024x768" expect_connector_modes list-all
 check "connectors listing: properties" expect_connector_props list-all
 check "CRTCs listing" expect_crtcs list-all
+check "CRTCs listing: MODE_ID blob dump" expect_mode_blob list-all
 check "planes listing: rows and types" expect_planes list-all
 check "planes listing: IN_FORMATS decoded as the format list" expect_in_formats list-all
 check "framebuffers listing" expect_framebuffers list-all

@@ -188,6 +188,30 @@ ${T}${T}value: 1" "$(prop_block ACTIVE <<<"$block")" || return 1
     ! grep -qE "^${T}[0-9]+ GAMMA_LUT:" <<<"$block" || { echo "vkms has no gamma, yet GAMMA_LUT is listed"; return 1; }
 }
 
+# The MODE_ID blob holds the kernel's mode record: decoded from the hex dump, it must give
+# the timings of the CRTC's mode line, and the dump must run 16 bytes to a line.
+expect_mode_blob() { # STEP
+    local block hex decoded
+    block=$(listing "$1" "CRTCs:" | prop_block MODE_ID)
+    expect_equal "MODE_ID property head" "${T}ID MODE_ID:
+${T}${T}flags: blob
+${T}${T}blobs:
+
+${T}${T}value:" "$(sed -n 1,5p <<<"$block")" || return 1
+    hex=$(sed '1,5d' <<<"$block")
+    expect_equal "hex dump line lengths (68 bytes)" "32 32 32 32 8" \
+        "$(awk '{ printf "%s%d", (NR > 1 ? " " : ""), length($0) - 3 }' <<<"$hex")" || return 1
+    decoded=$(awk "$awk_blob_bytes"'
+        { add_hex_line(substr($0, 4)) }
+        END {
+            name = ""
+            for (i = 36; i < 68 && b[i] != 0; i++) name = name sprintf("%c", b[i])
+            printf "  %s %d %d %d %d %d %d %d %d %d %d\n", name, u32(24), u16(4), u16(6), u16(8), u16(10),
+                u16(14), u16(16), u16(18), u16(20), u32(0)
+        }' <<<"$hex")
+    expect_equal "mode decoded from the MODE_ID dump" "${mode_1024x768%% flags:*}" "$decoded"
+}
+
 # One line per plane: id crtc fb type-value formats (formats joined by "_").
 plane_summary() { # STEP
     listing "$1" "Planes:" | awk -F '\t' '
@@ -221,13 +245,19 @@ ${T}${T}enums: Overlay=0 Primary=1 Cursor=2
 ${T}${T}value: 1" "$(listing "$1" "Planes:" | prop_block type | sed -n '1,4p')"
 }
 
+# awk functions over a blob's bytes b[0..n-1], read from the hex lines of its dump.
+awk_blob_bytes='
+    function hexval(h,    i, v) { v = 0; for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1; return v }
+    function add_hex_line(line,    i) { for (i = 1; i < length(line); i += 2) b[n++] = hexval(substr(line, i, 2)) }
+    function u16(at) { return b[at] + 256 * b[at + 1] }
+    function u32(at) { return u16(at) + 65536 * u16(at + 2) }
+'
+
 # Decodes the hex dump of each IN_FORMATS blob independently and prints, per plane, the
 # lines decode_in_formats should print for it, with "@@" before them.
 expected_in_formats() { # STEP
-    listing "$1" "Planes:" | awk '
-        function hexval(h,    i, v) { v = 0; for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1; return v }
-        function u32(at) { return b[at] + 256 * (b[at + 1] + 256 * (b[at + 2] + 256 * b[at + 3])) }
-        function bit(at, n) { return int(u32(at + 4 * int(n / 32)) / 2 ^ (n % 32)) % 2 }
+    listing "$1" "Planes:" | awk "$awk_blob_bytes"'
+        function bit(at, k) { return int(u32(at + 4 * int(k / 32)) / 2 ^ (k % 32)) % 2 }
         function decode(    nfmt, fmtoff, nmod, modoff, i, j, m, off, line) {
             print "@@"
             nfmt = u32(8); fmtoff = u32(12); nmod = u32(16); modoff = u32(20)
@@ -246,7 +276,7 @@ expected_in_formats() { # STEP
         }
         /^\t[0-9]+ IN_FORMATS:$/ { state = 1; next }
         state == 1 && /^\t\tvalue:$/ { state = 2; n = 0; next }
-        state == 2 && /^\t\t\t[0-9a-f]+$/ { h = substr($0, 4); for (i = 1; i < length(h); i += 2) b[n++] = hexval(substr(h, i, 2)); next }
+        state == 2 && /^\t\t\t[0-9a-f]+$/ { add_hex_line(substr($0, 4)); next }
         state == 2 { decode(); state = 0 }'
 }
 
