@@ -71,6 +71,14 @@ if(VENDOR_BUILD_TESTS AND TARGET veskd AND COMMAND vendor_add_device_test)
         add_dependencies(veskd_${suite}_e2e veskd veskctl initlaunch)
     endforeach()
     set_tests_properties(${veskd_hostile_e2e_TESTS} PROPERTIES LABELS concurrent)
+
+    # Socket round trips of the daemon beside an echo server; run through device-run.
+    vendor_add_benchmark(NAME veskd_daemon_bench
+        SOURCES bench/daemon_bench.cpp
+        LIBS platform_device_testing)
+    target_compile_definitions(veskd_daemon_bench PRIVATE
+        VESKD_PATH="$<TARGET_FILE:veskd>" INITLAUNCH_PATH="$<TARGET_FILE:initlaunch>")
+    add_dependencies(veskd_daemon_bench veskd initlaunch)
 endif()
 
 # libFuzzer target for the request parser (clang, -DVENDOR_FUZZ=ON).
