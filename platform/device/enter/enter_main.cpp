@@ -2,15 +2,19 @@
 // Runs PROGRAM with DIR as its root directory in a private mount namespace (see
 // mount_plan.cpp), keeping the working directory where the device shows it. While PROGRAM
 // runs, this process holds the kernel log pipe open for writing so readers block instead of
-// seeing its end. Exits with PROGRAM's status (128 + signal when a signal ended it).
+// seeing its end. When PROGRAM ends, every process still inside the device is killed, so no
+// tool outlives the run. Exits with PROGRAM's status (128 + signal when a signal ended it).
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -21,6 +25,8 @@ namespace {
 constexpr const char* kKernelLog = "/dev/kmsg";
 constexpr int kUsageStatus = 125;
 constexpr int kCannotRunStatus = 127;
+// Rounds of the sweep for processes left inside; a round only repeats while it found some.
+constexpr int kSweepRounds = 100;
 
 volatile sig_atomic_t g_child = 0;
 
@@ -60,6 +66,35 @@ int waitForProgram(pid_t child) {
     }
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return WEXITSTATUS(status);
+}
+
+// Kills every other process whose root directory is this device's root.
+bool killProcessesInside(const struct stat& root) {
+    bool found = false;
+    DIR* proc = opendir("/proc");
+    if (!proc) return false;
+    while (dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        long pid = strtol(entry->d_name, &end, 10);
+        if (*end != '\0' || pid <= 0 || pid == getpid()) continue;
+        struct stat st {};
+        // Exited processes have no root any more and drop out here.
+        if (stat(("/proc/" + std::string(entry->d_name) + "/root").c_str(), &st) != 0) continue;
+        if (st.st_dev == root.st_dev && st.st_ino == root.st_ino) {
+            kill(static_cast<pid_t>(pid), SIGKILL);
+            found = true;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+void endProcessesLeftInside() {
+    struct stat root {};
+    if (stat("/", &root) != 0) return;
+    for (int round = 0; round < kSweepRounds && killProcessesInside(root); ++round) {
+        usleep(10000);
+    }
 }
 
 }  // namespace
@@ -109,5 +144,7 @@ int main(int argc, char** argv) {
         return kCannotRunStatus;
     }
     if (child == 0) runProgram(argv + i);
-    return waitForProgram(child);
+    int status = waitForProgram(child);
+    endProcessesLeftInside();
+    return status;
 }

@@ -74,6 +74,20 @@ TEST(DeviceRun, TerminationReachesTheProgramAndTheRootIsRemoved) {
     run({"/bin/rm", "-rf", signals});
 }
 
+TEST(DeviceRun, ProcessesLeftInsideEndWithTheProgram) {
+    TemporaryRoot root;
+    auto result = run(deviceRun({"--root", root.path()},
+                                "/system/bin/tcpdump -i any -w /data/left.pcap >/dev/null 2>&1 & "
+                                "echo $! >/data/left.pid"));
+    ASSERT_EQ(result.status, 0);
+    const std::string pid = test::readFile(root.path() + "/data/left.pid");
+    ASSERT_FALSE(pid.empty());
+    // A process that has exited has no root directory any more.
+    const std::string rootOfLeftover = "/proc/" + pid.substr(0, pid.size() - 1) + "/root/";
+    EXPECT_TRUE(waitFor([&] { return access(rootOfLeftover.c_str(), F_OK) != 0; },
+                        std::chrono::seconds(20)));
+}
+
 TEST(DeviceRun, WorkingDirectoryAndEnvironmentAreKept) {
     setenv("DEVICE_RUN_TEST_VALUE", "passed in", 1);
     char cwd[4096];
