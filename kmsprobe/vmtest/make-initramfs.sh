@@ -29,6 +29,7 @@ cp "$kernel_dir"/modules/*.ko "$kernel_dir/load-order" "$rootfs/lib/modules/"
 copy_with_libraries() {
     local program=$1 lib
     install -m 755 "$program" "$rootfs/bin/$(basename "$program")"
+    ! ldd "$program" | grep 'not found' || { echo "make-initramfs: unresolved libraries of $program" >&2; exit 1; }
     # ldd prints "name => /path (addr)" for libraries and "/path (addr)" for the loader.
     for lib in $(ldd "$program" | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'); do
         mkdir -p "$rootfs$(dirname "$lib")"
