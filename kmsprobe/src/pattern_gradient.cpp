@@ -15,6 +15,7 @@ uint64_t level_pixel(const util_format_info& info, unsigned level) {
     return pack_rgb16(info.rgb, {widened, widened, widened, 0});
 }
 
+// Pixel values are kept in little-endian byte order so each pair is two plain copies.
 template <unsigned Bytes>
 void paint_levels(const paint_target& t, const uint64_t (&pixels)[gradient_levels]) {
     const unsigned pairs = t.width / 2;
@@ -22,9 +23,20 @@ void paint_levels(const paint_target& t, const uint64_t (&pixels)[gradient_level
         // The lower half steps in fours: the same ramp at two bits less precision.
         const unsigned mask = y < t.height / 2 ? 0x3ff : 0x3fc;
         uint8_t* row = t.planes[0] + size_t{y} * t.stride;
-        for (unsigned j = 0; j < pairs; ++j)
-            fill_run<Bytes>(row + size_t{j} * 2 * Bytes, 2, pixels[j & mask]);
+        for (unsigned j = 0; j < pairs; ++j) {
+            const uint64_t& pixel = pixels[j & mask];
+            std::memcpy(row + size_t{j} * 2 * Bytes, &pixel, Bytes);
+            std::memcpy(row + size_t{j} * 2 * Bytes + Bytes, &pixel, Bytes);
+        }
     }
+}
+
+uint64_t little_endian(uint64_t value, unsigned bytes) {
+    uint8_t b[8] = {};
+    for (unsigned i = 0; i < bytes; ++i) b[i] = static_cast<uint8_t>(value >> (8 * i));
+    uint64_t stored;
+    std::memcpy(&stored, b, sizeof(stored));
+    return stored;
 }
 
 }  // namespace
@@ -32,8 +44,10 @@ void paint_levels(const paint_target& t, const uint64_t (&pixels)[gradient_level
 void paint_gradient_rgb(const paint_target& t) {
     uint64_t pixels[gradient_levels];
     const unsigned used = std::min(t.width / 2, gradient_levels);
-    for (unsigned level = 0; level < used; ++level) pixels[level] = level_pixel(*t.info, level);
-    if (t.info->family == format_family::rgb_half) {
+    const unsigned bytes = format_bits_per_pixel(t.info->family) / 8;
+    for (unsigned level = 0; level < used; ++level)
+        pixels[level] = little_endian(level_pixel(*t.info, level), bytes);
+    if (bytes == 8) {
         paint_levels<8>(t, pixels);
     } else {
         paint_levels<4>(t, pixels);

@@ -28,12 +28,40 @@ void paint_smpte_yuv_packed(const paint_target& target);
 void paint_smpte_yuv_planes(const paint_target& target);
 void paint_gradient_rgb(const paint_target& target);
 
+// A block of repeated pixel (or pixel pair) bytes, copied out in whole blocks of constant
+// size so that long runs are written close to memset speed. N is a multiple of the unit size.
+template <size_t N>
+struct pixel_block {
+    uint8_t bytes[N];
+
+    // Repeats the `unit` bytes at the start of the block over the whole block.
+    void replicate(unsigned unit) {
+        for (size_t filled = unit; filled < N; filled *= 2)
+            std::memcpy(bytes + filled, bytes, filled * 2 <= N ? filled : N - filled);
+    }
+    // Fills with the low `unit` bytes of `value`, least significant byte first.
+    void set(uint64_t value, unsigned unit) {
+        for (unsigned i = 0; i < unit; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+        replicate(unit);
+    }
+    // Writes `total` bytes (a whole number of units) from dst on.
+    void copy_to(uint8_t* dst, size_t total) const {
+        size_t i = 0;
+        for (; i + N <= total; i += N) std::memcpy(dst + i, bytes, N);
+        if (i < total) std::memcpy(dst + i, bytes, total - i);
+    }
+};
+
+// Block size for a unit size: 48 bytes for 3-byte pixels, 64 otherwise.
+template <unsigned Unit>
+using unit_block = pixel_block<Unit == 3 ? 48 : 64>;
+
 // Writes `count` copies of the low `Bytes` bytes of `value`, least significant byte first.
 template <unsigned Bytes>
 inline void fill_run(uint8_t* dst, size_t count, uint64_t value) {
-    uint8_t pixel[Bytes];
-    for (unsigned i = 0; i < Bytes; ++i) pixel[i] = static_cast<uint8_t>(value >> (8 * i));
-    for (size_t i = 0; i < count; ++i) std::memcpy(dst + i * Bytes, pixel, Bytes);
+    unit_block<Bytes> block;
+    block.set(value, Bytes);
+    block.copy_to(dst, count * Bytes);
 }
 
 inline void fill_pixels(uint8_t* dst, size_t count, uint64_t value, unsigned bytes) {
@@ -97,13 +125,32 @@ inline size_t chroma_pitch(const util_yuv_info& yuv, unsigned stride) {
     return size_t{stride} * yuv.chroma_stride / yuv.xsub;
 }
 
-// Chroma sample g of a row when its slot (chroma_stride bytes) lies inside the chroma row.
-inline void put_chroma(const util_yuv_info& yuv, uint8_t* cb_row, uint8_t* cr_row, size_t pitch,
-                       size_t sample, const yuv8& color) {
-    const size_t at = sample * yuv.chroma_stride;
-    if (at + yuv.chroma_stride > pitch) return;
-    cb_row[at] = color.cb;
-    cr_row[at] = color.cr;
+// Number of chroma samples of a row whose slot (chroma_stride bytes) lies inside the chroma
+// row, out of those an image of `width` pixels has.
+inline size_t chroma_samples(const util_yuv_info& yuv, unsigned width, size_t pitch) {
+    const size_t wanted = (size_t{width} + yuv.xsub - 1) / yuv.xsub;
+    const size_t fit = pitch / yuv.chroma_stride;
+    return wanted < fit ? wanted : fit;
+}
+
+// Writes `count` chroma samples of one colour from sample `first` on.
+inline void put_chroma_run(const util_yuv_info& yuv, uint8_t* cb_row, uint8_t* cr_row, size_t first,
+                           size_t count, const yuv8& color) {
+    const size_t step = yuv.chroma_stride;
+    if (step == 1) {
+        std::memset(cb_row + first, color.cb, count);
+        std::memset(cr_row + first, color.cr, count);
+    } else if (step == 2 && (cr_row == cb_row + 1 || cb_row == cr_row + 1)) {
+        // Interleaved samples: one two-byte pattern.
+        const bool cb_low = cb_row < cr_row;
+        const uint64_t pair = cb_low ? (color.cb | (color.cr << 8)) : (color.cr | (color.cb << 8));
+        fill_run<2>((cb_low ? cb_row : cr_row) + first * 2, count, pair);
+    } else {
+        for (size_t g = first; g < first + count; ++g) {
+            cb_row[g * step] = color.cb;
+            cr_row[g * step] = color.cr;
+        }
+    }
 }
 
 // A horizontal stretch of one colour index.

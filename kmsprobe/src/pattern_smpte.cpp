@@ -168,6 +168,7 @@ void fill_smpte_yuv_planar(const util_yuv_info& yuv, uint8_t* y_mem, uint8_t* u_
         y_mem += stride;
     }
     const size_t pitch = chroma_pitch(yuv, stride);
+    const size_t samples = chroma_samples(yuv, width, pitch);
     const unsigned chroma_rows = height / yuv.ysub;
     for (unsigned y = 0; y < chroma_rows; ++y) {
         const int band = static_cast<int>(smpte_band_of(y, chroma_rows));
@@ -175,9 +176,9 @@ void fill_smpte_yuv_planar(const util_yuv_info& yuv, uint8_t* y_mem, uint8_t* u_
         for (unsigned i = 0; i < prepared[band].count; ++i) {
             const color_run& r = prepared[band].runs[i];
             const size_t first = (size_t{r.start} + yuv.xsub - 1) / yuv.xsub;
-            const size_t last = (size_t{r.end} + yuv.xsub - 1) / yuv.xsub;
-            for (size_t g = first; g < last; ++g)
-                put_chroma(yuv, u_mem, v_mem, pitch, g, colors[band][i]);
+            const size_t last = std::min((size_t{r.end} + yuv.xsub - 1) / yuv.xsub, samples);
+            if (last > first)
+                put_chroma_run(yuv, u_mem, v_mem, first, last - first, colors[band][i]);
         }
         u_mem += pitch;
         v_mem += pitch;

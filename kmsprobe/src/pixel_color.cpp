@@ -71,8 +71,8 @@ uint64_t pack_color(const util_format_info& info, rgba8 color) {
     return pack_rgb16(info.rgb, c);
 }
 
-rgba8 tiles_color(uint64_t q, unsigned r, uint8_t alpha) {
-    const uint32_t c = 0x130502u * static_cast<uint32_t>(q >> 6) + 0x0A1120u * (r >> 6);
+rgba8 tiles_color(uint32_t q_tile, uint32_t r_tile, uint8_t alpha) {
+    const uint32_t c = 0x130502u * q_tile + 0x0A1120u * r_tile;
     return {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c),
             alpha};
 }

@@ -30,8 +30,8 @@ uint64_t pack_half16(const util_rgb_info& rgb, const uint16_t (&components)[4]);
 // half-float ones).
 uint64_t pack_color(const util_format_info& info, rgba8 color);
 
-// Colour word of the tiles pattern at x + y = q * width + r.
-rgba8 tiles_color(uint64_t q, unsigned r, uint8_t alpha);
+// Colour word of the tiles pattern at x + y = q * width + r, given q / 64 and r / 64.
+rgba8 tiles_color(uint32_t q_tile, uint32_t r_tile, uint8_t alpha);
 
 // The SMPTE colour rows. The 22-entry numbering (top 0-6, middle 7-13, bottom 14-21) is also
 // the C8 index and the gamma table order.
