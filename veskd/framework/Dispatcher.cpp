@@ -53,22 +53,26 @@ message_id_info* Dispatcher::registerMessage(const std::string& name) {
 
 bool Dispatcher::is_handle_valid(message_id_info* id) {
     DispatcherGuard guard(m_lock);
+    return isValidLocked(id);
+}
+
+bool Dispatcher::isValidLocked(const message_id_info* id) {
     bool valid = id != nullptr && id->m_name && !id->m_name->empty() && id->idx != 0 &&
                  id->idx < m_registry.size();
     if (valid) {
         const message_id_info& internal = m_registry[id->idx];
         FW_LOGD("%s: internal.m_name %s. message_id: %p, internal: %p", "is_handle_valid",
-                message_kind_name(&internal), static_cast<void*>(id),
+                message_kind_name(&internal), static_cast<const void*>(id),
                 static_cast<const void*>(&internal));
         valid = internal.idx == id->idx;
     }
-    if (!valid) FW_LOGD("%s: message_id: %p", "is_handle_valid", static_cast<void*>(id));
+    if (!valid) FW_LOGD("%s: message_id: %p", "is_handle_valid", static_cast<const void*>(id));
     return valid;
 }
 
 void Dispatcher::registerHandler(message_id_info* id, Module* module) {
     DispatcherGuard guard(m_lock);
-    if (module == nullptr || !is_handle_valid(id)) {
+    if (module == nullptr || !isValidLocked(id)) {
         if (module == nullptr) FW_LOGD("Module is null");
         FW_LOGD("Invalid handle passed");
         return;
@@ -96,7 +100,7 @@ void Dispatcher::unRegisterHandler(Module* module) {
 void Dispatcher::dump_message_id(message_id_info* id) {
     if (!Log::enabled(Log::Priority::Debug)) return;
     DispatcherGuard guard(m_lock);
-    if (!is_handle_valid(id)) return;
+    if (!isValidLocked(id)) return;
     const message_id_info& internal = m_registry[id->idx];
     std::string names;
     for (Module* module : internal.module_list) {
@@ -120,7 +124,7 @@ void Dispatcher::addToRoute(Route& r, Module* module) {
 Dispatcher::Route Dispatcher::route(const std::shared_ptr<Message>& msg) {
     Route r;
     const char* kind = message_kind_name(msg->m_h);
-    if (!is_handle_valid(msg->m_h)) {
+    if (!isValidLocked(msg->m_h)) {
         FW_LOGD("[dispatch function1]: No handler registered for msg = %s", kind);
         r.failed = true;
         r.status = Status::NO_HANDLER_FOUND;
@@ -181,7 +185,7 @@ void Dispatcher::forwardMsgToModule(std::shared_ptr<Message> msg) {
     std::vector<Module*> targets;
     {
         DispatcherGuard guard(m_lock);
-        if (!is_handle_valid(msg->m_h)) {
+        if (!isValidLocked(msg->m_h)) {
             FW_LOGD("[DispatcherModule]: No handler registered for msg = %s", kind);
             informMessageDispatchFailure(msg, Status::NO_HANDLER_FOUND);
             return;
@@ -223,7 +227,7 @@ void Dispatcher::forwardMsgToModuleSync(std::shared_ptr<Message> msg) {
     std::vector<Module*> modules;
     {
         DispatcherGuard guard(m_lock);
-        if (!is_handle_valid(msg->m_h) || m_registry[msg->m_h->idx].module_list.empty()) {
+        if (!isValidLocked(msg->m_h) || m_registry[msg->m_h->idx].module_list.empty()) {
             FW_LOGD("[DispatcherModule]: No handler register for msg = %s", kind);
             informMessageDispatchFailure(msg, Status::NO_HANDLER_FOUND);
             return;
@@ -266,7 +270,7 @@ bool Dispatcher::isAllMessageHandlerModulesWithLooper(std::shared_ptr<Message> m
     if (!msg) return false;
     // Registrations may change on other threads, so the registry is read under the lock.
     DispatcherGuard guard(m_lock);
-    if (!is_handle_valid(msg->m_h)) return false;
+    if (!isValidLocked(msg->m_h)) return false;
     const auto& modules = m_registry[msg->m_h->idx].module_list;
     if (modules.empty()) return false;
     return std::all_of(modules.begin(), modules.end(), [](Module* module) {

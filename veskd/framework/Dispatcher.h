@@ -70,6 +70,8 @@ class Dispatcher {
         bool needsMainLooper = false;
     };
     Route route(const std::shared_ptr<Message>& msg);
+    // is_handle_valid for callers that already hold the dispatcher lock.
+    bool isValidLocked(const message_id_info* id);
     void addToRoute(Route& route, Module* module);
 
     Module* m_dispatcher_module = nullptr;

@@ -33,11 +33,14 @@ void Looper::acquireThread() {
 void Looper::dispatch(std::shared_ptr<Message> msg) {
     acquireThread();
     if (!m_exiting && m_queue) m_queue->enqueue(std::move(msg));
+    bool sleeping;
     {
         LooperLock lock(m_looper_lock);
         m_pending = true;
+        sleeping = m_sleeping;
     }
-    m_wakeup.notify_all();
+    // A loop that is not asleep sees pending before it next waits: no wake-up needed.
+    if (sleeping) m_wakeup.notify_all();
 }
 
 void Looper::dispatchSync(std::shared_ptr<Message> msg) { handleMessageSync(std::move(msg)); }
@@ -67,13 +70,18 @@ void Looper::myLoop(Looper* looper) {
         {
             LooperLock lock(looper->m_looper_lock);
             FW_LOGD("\t[%s]: Waiting...", name);
+            looper->m_sleeping = true;
             looper->m_wakeup.wait(lock, [looper] { return looper->m_pending; });
+            looper->m_sleeping = false;
         }
         FW_LOGD("\t[%s]: Finished waiting", name);
-        while (!looper->queueDrained()) {
-            FW_LOGD("\t[%s]: Queue size = %zu", name, looper->m_queue->getSize());
-            std::shared_ptr<Message> msg = looper->m_queue->pop();
-            if (!msg) continue;
+        // Only this thread takes messages out, so an empty pop means the queue is drained.
+        while (MessageQueue* queue = looper->m_queue.get()) {
+            if (Log::enabled(Log::Priority::Debug) && !queue->isEmpty()) {
+                FW_LOGD("\t[%s]: Queue size = %zu", name, queue->getSize());
+            }
+            std::shared_ptr<Message> msg = queue->pop();
+            if (!msg) break;
             FW_LOGD("\t[%s]: Handle msg = %s", name, message_kind_name(msg->m_h));
             looper->handleMessage(msg);
             FW_LOGD("\t[%s]: Done handling msg = %s", name, message_kind_name(msg->m_h));

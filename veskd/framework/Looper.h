@@ -53,6 +53,7 @@ class Looper {
     zenkmutex::ZenkSharedMutex m_looper_lock;  // guards the thread handle and both flags
     std::condition_variable_any m_wakeup;
     bool m_pending = false;
+    bool m_sleeping = false;  // the loop waits on m_wakeup
     // Written under the looper lock; atomic so that the hand-over path may read it without.
     std::atomic<bool> m_exiting{false};
     std::atomic<bool> m_has_thread{false};

@@ -29,6 +29,13 @@ void Message::handlerExecuting() { setState(EXECUTING); }
 
 void Message::handlerExecuted() { setState(EXECUTED); }
 
+bool Message::startHandlingUnlessExpired() {
+    std::lock_guard<zenkmutex::ZenkRecursiveMutex> guard(m_lock);
+    if (m_state == CANCELLED || m_state == TIMED_OUT) return false;
+    m_state = EXECUTING;
+    return true;
+}
+
 void Message::setState(State state) {
     std::lock_guard<zenkmutex::ZenkRecursiveMutex> guard(m_lock);
     m_state = state;

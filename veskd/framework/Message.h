@@ -65,6 +65,8 @@ class Message : public std::enable_shared_from_this<Message> {
 
     void handlerExecuting();
     void handlerExecuted();
+    // Marks the message EXECUTING unless it has expired, in one step; false when expired.
+    bool startHandlingUnlessExpired();
     bool isExpired();
     State getState();
     void informDispatchFailure(std::shared_ptr<Message> msg, Callback::Status status);

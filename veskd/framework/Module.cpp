@@ -1,11 +1,26 @@
 // Module registration and message handling on the module's own thread or the caller's.
 #include "framework/Module.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "framework/Dispatcher.h"
 #include "framework/FrameworkLog.h"
 #include "framework/Looper.h"
+
+namespace {
+
+// Writes "msg id <idx>\n" to standard output; runs for every handled message, so it skips
+// the printf formatter.
+void printMessageId(size_t idx) {
+    char line[32] = "msg id ";
+    constexpr size_t kPrefix = 7;
+    auto result = std::to_chars(line + kPrefix, line + sizeof line - 1, static_cast<int>(idx));
+    *result.ptr++ = '\n';
+    fwrite(line, 1, static_cast<size_t>(result.ptr - line), stdout);
+}
+
+}  // namespace
 
 Module::Module() = default;
 
@@ -63,7 +78,7 @@ void Module::handleMessage(std::shared_ptr<Message> msg) {
         return;
     }
     msg->handlerExecuting();
-    printf("msg id %d\n", static_cast<int>(msg->m_h->idx));
+    printMessageId(msg->m_h->idx);
     Handler copy = *handler;
     copy(msg);
     finishHandling(msg);
