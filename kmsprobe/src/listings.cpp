@@ -76,7 +76,7 @@ void list_crtcs(FILE* out, const kms_device& dev) {
         if (crtc == nullptr) continue;
         std::fprintf(out, "%d\t%d\t(%d,%d)\t(%dx%d)\n", crtc->crtc_id, crtc->buffer_id, crtc->x,
                      crtc->y, crtc->width, crtc->height);
-        dump_mode(out, crtc->mode);
+        dump_mode(out, entry.mode != nullptr ? *entry.mode : crtc->mode);
         print_properties_or_none(out, dev, entry.properties);
     }
     std::fputc('\n', out);

@@ -59,6 +59,21 @@ void paint_runs(const paint_target& t, unsigned bytes, const band_runs (&prepare
     }
 }
 
+// Runs and their YUV colours for each band.
+struct yuv_bands {
+    band_runs runs[3];
+    yuv8 colors[3][8];
+};
+
+void prepare_yuv_bands(unsigned width, yuv_bands& out) {
+    for (smpte_band band : bands) {
+        band_runs& b = out.runs[static_cast<int>(band)];
+        b.count = smpte_runs(band, width, b.runs);
+        for (unsigned i = 0; i < b.count; ++i)
+            out.colors[static_cast<int>(band)][i] = rgb_to_yuv(smpte_color(band, b.runs[i].index));
+    }
+}
+
 }  // namespace
 
 smpte_band smpte_band_of(unsigned y, unsigned height) {
@@ -111,18 +126,13 @@ void paint_smpte_c8(const paint_target& t) {
 void paint_smpte_yuv_packed(const paint_target& t) {
     const packed_yuv_layout layout = packed_layout(t.info->yuv);
     const size_t limit = t.stride;
-    band_runs prepared[3];
-    yuv8 colors[3][8];
-    for (smpte_band band : bands) {
-        band_runs& b = prepared[static_cast<int>(band)];
-        b.count = smpte_runs(band, t.width, b.runs);
-        for (unsigned i = 0; i < b.count; ++i)
-            colors[static_cast<int>(band)][i] = rgb_to_yuv(smpte_color(band, b.runs[i].index));
-    }
+    yuv_bands colors;
+    prepare_yuv_bands(t.width, colors);
+    const auto& prepared = colors.runs;
     for (unsigned y = 0; y < t.height; ++y) {
         const smpte_band band = smpte_band_of(y, t.height);
         const band_runs& b = prepared[static_cast<int>(band)];
-        const yuv8* c = colors[static_cast<int>(band)];
+        const yuv8* c = colors.colors[static_cast<int>(band)];
         uint8_t* row = t.planes[0] + size_t{y} * t.stride;
         // Every pixel carries its own luma; each pair carries the chroma of its even pixel.
         unsigned run = 0;
@@ -151,19 +161,14 @@ void paint_smpte_yuv_packed(const paint_target& t) {
 
 void fill_smpte_yuv_planar(const util_yuv_info& yuv, uint8_t* y_mem, uint8_t* u_mem, uint8_t* v_mem,
                            unsigned width, unsigned height, unsigned stride) {
-    band_runs prepared[3];
-    yuv8 colors[3][8];
-    for (smpte_band band : bands) {
-        band_runs& b = prepared[static_cast<int>(band)];
-        b.count = smpte_runs(band, width, b.runs);
-        for (unsigned i = 0; i < b.count; ++i)
-            colors[static_cast<int>(band)][i] = rgb_to_yuv(smpte_color(band, b.runs[i].index));
-    }
+    yuv_bands colors;
+    prepare_yuv_bands(width, colors);
+    const auto& prepared = colors.runs;
     for (unsigned y = 0; y < height; ++y) {
         const int band = static_cast<int>(smpte_band_of(y, height));
         for (unsigned i = 0; i < prepared[band].count; ++i) {
             const color_run& r = prepared[band].runs[i];
-            std::memset(y_mem + r.start, colors[band][i].y, r.end - r.start);
+            std::memset(y_mem + r.start, colors.colors[band][i].y, r.end - r.start);
         }
         y_mem += stride;
     }
@@ -178,7 +183,7 @@ void fill_smpte_yuv_planar(const util_yuv_info& yuv, uint8_t* y_mem, uint8_t* u_
             const size_t first = (size_t{r.start} + yuv.xsub - 1) / yuv.xsub;
             const size_t last = std::min((size_t{r.end} + yuv.xsub - 1) / yuv.xsub, samples);
             if (last > first)
-                put_chroma_run(yuv, u_mem, v_mem, first, last - first, colors[band][i]);
+                put_chroma_run(yuv, u_mem, v_mem, first, last - first, colors.colors[band][i]);
         }
         u_mem += pitch;
         v_mem += pitch;

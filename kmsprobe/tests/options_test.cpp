@@ -198,13 +198,27 @@ TEST(ParseFillArg, Table) {
     }
 }
 
-// Runs parse_options on a literal argument list.
+// Runs parse_options on a literal argument list. The options point into the argument texts,
+// so the list lives as long as the test.
+class command_line {
+  public:
+    parse_status parse(std::vector<std::string> args, kms_options* options) {
+        args_ = std::move(args);
+        args_.insert(args_.begin(), "kmsprobe");
+        argv_.clear();
+        for (std::string& a : args_) argv_.push_back(a.data());
+        argv_.push_back(nullptr);
+        return parse_options(static_cast<int>(args_.size()), argv_.data(), options);
+    }
+
+  private:
+    std::vector<std::string> args_;
+    std::vector<char*> argv_;
+};
+
 parse_status parse(std::vector<std::string> args, kms_options* options) {
-    args.insert(args.begin(), "kmsprobe");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return parse_options(static_cast<int>(args.size()), argv.data(), options);
+    static command_line line;
+    return line.parse(std::move(args), options);
 }
 
 TEST(ParseOptions, ListingRules) {
