@@ -167,7 +167,15 @@ void fill_tiles_yuv_planar(const util_yuv_info& yuv, uint8_t* y_mem, uint8_t* u_
         out[0] = cb_low ? c.cb : c.cr;
         out[1] = cb_low ? c.cr : c.cb;
     });
+    // Separate Cb and Cr planes take blocks of one chroma run (32 samples of 64 pixels).
+    const bool separate = yuv.chroma_stride == 1;
+    auto chroma_byte = [](uint8_t yuv8::*member) {
+        return [member](rgba8 color, uint8_t* out) { out[0] = rgb_to_yuv(color).*member; };
+    };
+    const auto cb_blocks = make_tile_blocks<32>(width, 1, chroma_byte(&yuv8::cb));
+    const auto cr_blocks = make_tile_blocks<32>(width, 1, chroma_byte(&yuv8::cr));
     pixel_block<64> luma_scratch, pair_scratch;
+    pixel_block<32> cb_scratch, cr_scratch;
     pixel_block<4> color_scratch;
     for (unsigned y = 0; y < height; ++y) {
         // Only the last luma row of a subsampled group leaves its values in the chroma row, and
@@ -182,7 +190,10 @@ void fill_tiles_yuv_planar(const util_yuv_info& yuv, uint8_t* y_mem, uint8_t* u_
                 // group: the groups whose last pixel lies in this run.
                 const size_t end = std::min(x1 == width ? groups : size_t{x1} / yuv.xsub, groups);
                 if (end <= group) return;
-                if (interleaved) {
+                if (separate) {
+                    cb_blocks.get(qt, rt, cb_scratch).copy_to(u_mem + group, end - group);
+                    cr_blocks.get(qt, rt, cr_scratch).copy_to(v_mem + group, end - group);
+                } else if (interleaved) {
                     chroma_pairs.get(qt, rt, pair_scratch)
                         .copy_to(std::min(u_mem, v_mem) + 2 * group, 2 * (end - group));
                 } else {

@@ -86,8 +86,9 @@ const yuv_case yuv_cases[] = {
 struct size_case {
     unsigned width, height;
 };
-// Ordinary, small (smpte sections below 7 pixels), odd, tall-and-narrow (tiles quotient).
-const size_case sizes[] = {{70, 36}, {6, 9}, {4, 6}, {13, 11}, {1, 1}, {2, 300}};
+// Ordinary, small (smpte sections below 7 pixels), odd, tall-and-narrow (tiles quotient), and
+// wider than the painters' ready-made tile blocks.
+const size_case sizes[] = {{70, 36}, {6, 9}, {4, 6}, {13, 11}, {1, 1}, {2, 300}, {8300, 2}};
 
 // Paints into a sentinel-filled buffer laid out as the buffer object would lay it out.
 struct painted {
