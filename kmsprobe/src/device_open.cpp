@@ -31,10 +31,10 @@ int util_open(const char* device, const char* module) {
         std::fflush(stdout);
         int fd = drmOpen(util_open_modules[i], device);
         if (fd >= 0) {
-            std::printf("done\n");
+            std::printf("done");
             return fd;
         }
-        std::printf("failed\n");
+        std::printf("failed");
     }
     std::fprintf(stderr, "no device found\n");
     return -ENODEV;

@@ -89,7 +89,7 @@ TEST(Binary, NoDeviceFound) {
     if (has_drm_device()) GTEST_SKIP() << "this machine has DRM devices";
     std::string tried;
     for (size_t i = 0; i < util_open_module_count; ++i)
-        tried += std::string("trying to open device '") + util_open_modules[i] + "'...failed\n";
+        tried += std::string("trying to open device '") + util_open_modules[i] + "'...failed";
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, {"-v", "-D", "pci:0000:00:02.0"}}) {
         SCOPED_TRACE(testing::PrintToString(args));
