@@ -33,6 +33,10 @@ void Looper::acquireThread() {
 void Looper::dispatch(std::shared_ptr<Message> msg) {
     acquireThread();
     if (!m_exiting && m_queue) m_queue->enqueue(std::move(msg));
+    // Pending already set means the loop has yet to clear it, and it clears it only after
+    // seeing the queue empty, which it cannot before this message (the loop clears the flag
+    // before it looks at the queue).
+    if (m_pending.load()) return;
     bool sleeping;
     {
         LooperLock lock(m_looper_lock);
@@ -71,7 +75,7 @@ void Looper::myLoop(Looper* looper) {
             LooperLock lock(looper->m_looper_lock);
             FW_LOGD("\t[%s]: Waiting...", name);
             looper->m_sleeping = true;
-            looper->m_wakeup.wait(lock, [looper] { return looper->m_pending; });
+            looper->m_wakeup.wait(lock, [looper] { return looper->m_pending.load(); });
             looper->m_sleeping = false;
         }
         FW_LOGD("\t[%s]: Finished waiting", name);
@@ -87,11 +91,13 @@ void Looper::myLoop(Looper* looper) {
             FW_LOGD("\t[%s]: Done handling msg = %s", name, message_kind_name(msg->m_h));
         }
         {
-            // The queue is checked under the looper lock (queue lock nested inside it; no path
-            // takes them the other way round): a dispatch that enqueued after the drain
-            // above sets pending only after this, so its message is never left waiting.
+            // Pending is cleared before the queue is looked at (queue lock nested inside the
+            // looper lock; no path takes them the other way round). A message enqueued before
+            // the look keeps pending set; one enqueued after it finds pending clear, so its
+            // dispatch sets it again under this lock: no message is left waiting.
             LooperLock lock(looper->m_looper_lock);
-            if (looper->queueDrained()) looper->m_pending = false;
+            looper->m_pending = false;
+            if (!looper->queueDrained()) looper->m_pending = true;
         }
         looper->m_wakeup.notify_all();
     }

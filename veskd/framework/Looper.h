@@ -52,7 +52,9 @@ class Looper {
     std::thread m_thread;
     zenkmutex::ZenkSharedMutex m_looper_lock;  // guards the thread handle and both flags
     std::condition_variable_any m_wakeup;
-    bool m_pending = false;
+    // Set under the looper lock; atomic so that a hand-over can see without the lock that a
+    // wake-up is already due (see dispatch and myLoop).
+    std::atomic<bool> m_pending{false};
     bool m_sleeping = false;  // the loop waits on m_wakeup
     // Written under the looper lock; atomic so that the hand-over path may read it without.
     std::atomic<bool> m_exiting{false};

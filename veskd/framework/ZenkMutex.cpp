@@ -80,14 +80,15 @@ void trace(const ZenkMutexDefaults::Logger& logger, const char* text) {
 template <typename Mutex>
 void waitWatched(Mutex& mutex, const ZenkMutexDefaults& defaults) {
     using std::chrono::steady_clock;
-    const auto deadlockLogger = defaults.getDeadlockLogger();
-    const auto deadlockAction = defaults.getDeadlockAction();
     auto deadline = steady_clock::now() + std::chrono::milliseconds(defaults.getDeadlockTimeout());
     for (;;) {
         const auto now = steady_clock::now();
         if (now >= deadline) {
-            if (deadlockLogger) deadlockLogger(kDeadlockFailureText);
-            if (deadlockAction) deadlockAction();
+            // Fetched only here: the settings lock stays off the path of ordinary contention.
+            if (const auto deadlockLogger = defaults.getDeadlockLogger()) {
+                deadlockLogger(kDeadlockFailureText);
+            }
+            if (const auto deadlockAction = defaults.getDeadlockAction()) deadlockAction();
             // The action came back: no caller can use a lock() that did not take the mutex,
             // so report again after another full time-out and go on waiting.
             deadline =
@@ -97,6 +98,20 @@ void waitWatched(Mutex& mutex, const ZenkMutexDefaults& defaults) {
         const auto slice = std::min<steady_clock::duration>(deadline - now, kWaitSlice);
         if (mutex.try_lock_until(std::chrono::system_clock::now() + slice)) return;
     }
+}
+
+// The framework's critical sections are a few instructions long: retrying briefly is far
+// cheaper than sleeping in the kernel and being woken again.
+template <typename Mutex>
+bool tryLockSpinning(Mutex& mutex) {
+    constexpr int kSpins = 100;
+    for (int i = 0; i < kSpins; ++i) {
+        if (mutex.try_lock()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    return false;
 }
 
 template <typename Mutex>
@@ -112,9 +127,9 @@ void watchedLock(Mutex& mutex, const TraceTexts& texts) {
         debugLogger = defaults.getDebugLogger();
         trace(debugLogger, texts.lockEnter);
     }
-    // An immediate success cannot have reached the time-out, so the watched wait is only
-    // set up when the mutex is taken by someone else.
-    if (!mutex.try_lock()) waitWatched(mutex, defaults);
+    // A quick success cannot have reached the time-out, so the watched wait is only set up
+    // when the mutex stays taken by someone else.
+    if (!tryLockSpinning(mutex)) waitWatched(mutex, defaults);
     if (debug) trace(debugLogger, texts.lockExit);
 }
 

@@ -12,8 +12,8 @@
 
 namespace zenkmutex {
 
-// Process-wide settings of the watching mutexes. Every field may be changed at any time;
-// each lock operation uses the values of the moment it starts waiting.
+// Process-wide settings of the watching mutexes. Every field may be changed at any time; a
+// waiting lock operation uses the logger and action set when its time-out is reached.
 class ZenkMutexDefaults {
   public:
     using Action = std::function<void()>;

@@ -203,8 +203,10 @@ BENCHMARK(BM_ThreadPerTask)->UseRealTime();
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // The median when repetitions are asked for, else the single run.
         for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
                 timeNs_[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
@@ -236,6 +238,7 @@ int main(int argc, char** argv) {
     const int devNull = open("/dev/null", O_WRONLY);
     if (reportFd < 0 || devNull < 0 || dup2(devNull, STDOUT_FILENO) < 0) return 1;
     close(devNull);
+    setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
     std::ofstream report("/proc/self/fd/" + std::to_string(reportFd));
 
     benchmark::Initialize(&argc, argv);

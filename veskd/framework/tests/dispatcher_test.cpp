@@ -160,6 +160,7 @@ TEST_F(DispatcherTest, ModulesWithoutLooperAreServedOnTheMainLooper) {
     EXPECT_FALSE(module.hasValidLooper());
     auto msg = makeMessage("KindPlain");
     EXPECT_EQ(dispatchAndWait(msg).status, Message::Callback::SUCCESS);
+    ASSERT_TRUE(waitExecuted(msg));
     ASSERT_EQ(journal->entries().size(), 1u);
     EXPECT_NE(journal->entries()[0].thread, std::this_thread::get_id());
     EXPECT_EQ(journal->entries()[0].threadName, "DispatcherModul");

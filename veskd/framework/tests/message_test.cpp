@@ -202,7 +202,8 @@ TEST_F(ModuleHandlingTest, ModuleDispatchAddressesItselfUnlessAHopIsSet) {
     module.dispatch(open);
     EXPECT_EQ(open->next_hop_module, &module);
     // Without a looper the message travels through the main looper back to this module.
-    ASSERT_TRUE(journal->waitForCount(1));
+    ASSERT_TRUE(waitExecuted(open));
+    ASSERT_EQ(journal->entries().size(), 1u);
     EXPECT_EQ(journal->entries()[0].module, "HandlingModule");
 }
 

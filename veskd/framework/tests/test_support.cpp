@@ -116,12 +116,14 @@ bool waitAnswered(const std::shared_ptr<Answer>& answer) {
     return waitUntil([&] { return answerOf(answer).calls > 0; });
 }
 
+bool waitExecuted(const std::shared_ptr<Message>& msg) {
+    return waitUntil([&] { return msg->getState() == Message::EXECUTED; });
+}
+
 void Journal::add(Handled entry) {
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        entries_.push_back(std::move(entry));
-    }
-    changed_.notify_all();
+    std::lock_guard<std::mutex> guard(lock_);
+    entries_.push_back(std::move(entry));
+    changed_.notify_all();  // under the lock: a woken test may destroy the journal at once
 }
 
 std::vector<Handled> Journal::entries() const {

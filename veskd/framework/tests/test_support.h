@@ -65,6 +65,9 @@ std::shared_ptr<TestMessage> makeMessage(const std::string& kind,
                                          Message::MessageType type = Message::SOLICITED);
 Answer answerOf(const std::shared_ptr<Answer>& answer);
 bool waitAnswered(const std::shared_ptr<Answer>& answer);
+// A module without looper is served on the main looper thread: it may only go away once
+// its handling is over.
+bool waitExecuted(const std::shared_ptr<Message>& msg);
 
 // What one handler call saw.
 struct Handled {
