@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/daemon_fixture.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -109,13 +111,7 @@ std::map<std::string, double> g_results;
 void startServers() {
     device::setDeviceProperty("persist.vendor.vesk.log_level", "E");
     g_daemon = fork();
-    if (g_daemon == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execl(INITLAUNCH_PATH, "initlaunch", "--", VESKD_PATH, nullptr);
-        _exit(127);
-    }
+    if (g_daemon == 0) startTaggedDaemon("/dev/null");
     unlink(kEchoSocket);
     const int echo = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
@@ -194,7 +190,7 @@ int main(int argc, char** argv) {
     startServers();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    kill(g_daemon, SIGKILL);
+    killTaggedProcesses();
     waitpid(g_daemon, nullptr, 0);
     auto ratio = [](const char* what) {
         const double echo = g_results[std::string("echo_") + what];
