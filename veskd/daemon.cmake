@@ -75,9 +75,7 @@ if(VENDOR_BUILD_TESTS AND TARGET veskd AND COMMAND vendor_add_device_test)
     # Socket round trips of the daemon beside an echo server; run through device-run.
     vendor_add_benchmark(NAME veskd_daemon_bench
         SOURCES bench/daemon_bench.cpp
-        LIBS platform_device_testing)
-    target_compile_definitions(veskd_daemon_bench PRIVATE
-        VESKD_PATH="$<TARGET_FILE:veskd>" INITLAUNCH_PATH="$<TARGET_FILE:initlaunch>")
+        LIBS veskd_e2e_fixture)
     add_dependencies(veskd_daemon_bench veskd initlaunch)
 endif()
 

@@ -46,13 +46,7 @@ void DaemonTest::startDaemon() {
     unlink(kSocketPath);
     m_daemon = fork();
     ASSERT_GE(m_daemon, 0);
-    if (m_daemon == 0) {
-        const int log = open(m_logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        dup2(log, STDERR_FILENO);
-        dup2(log, STDOUT_FILENO);
-        execl(INITLAUNCH_PATH, "initlaunch", "--", VESKD_PATH, nullptr);
-        _exit(127);
-    }
+    if (m_daemon == 0) startTaggedDaemon(m_logPath);
     // The daemon is up once a client is greeted.
     const bool up = device::waitFor(
         [this] {
@@ -72,42 +66,48 @@ void DaemonTest::startDaemon() {
     ASSERT_TRUE(up) << daemonLog();
 }
 
-// Children of `parent`, read from /proc.
-std::vector<pid_t> childrenOf(pid_t parent) {
-    std::vector<pid_t> children;
+const char* const kInstanceVariable = "VESKD_TEST_INSTANCE";
+
+std::string instanceTag() { return std::to_string(getpid()); }
+
+void startTaggedDaemon(const std::string& logPath) {
+    // Runs in the forked child: the tag is the pid of the process that will kill it.
+    setenv(kInstanceVariable, std::to_string(getppid()).c_str(), 1);
+    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    dup2(log, STDERR_FILENO);
+    dup2(log, STDOUT_FILENO);
+    execl(INITLAUNCH_PATH, "initlaunch", "--", VESKD_PATH, nullptr);
+    _exit(127);
+}
+
+void killTaggedProcesses() {
+    const std::string marker = std::string(kInstanceVariable) + "=" + instanceTag();
     DIR* proc = opendir("/proc");
-    if (proc == nullptr) return children;
+    if (proc == nullptr) return;
     while (dirent* entry = readdir(proc)) {
         const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
-        if (pid <= 0) continue;
-        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        std::string state;
-        pid_t ppid = 0;
-        fields >> state >> ppid;
-        if (ppid == parent) children.push_back(pid);
+        if (pid <= 0 || pid == getpid()) continue;
+        const std::string environment = readFile("/proc/" + std::to_string(pid) + "/environ");
+        std::istringstream variables(environment);
+        std::string variable;
+        while (std::getline(variables, variable, '\0')) {
+            if (variable == marker) {
+                kill(pid, SIGKILL);
+                break;
+            }
+        }
     }
     closedir(proc);
-    return children;
 }
 
 void DaemonTest::killDaemon() {
     if (m_daemon <= 0) return;
-    // Collector children lead process groups of their own: end them with the daemon, as
-    // a reboot would.
-    const std::vector<pid_t> collectors = childrenOf(m_daemon);
-    kill(m_daemon, SIGKILL);
+    // The daemon and everything it started carry the instance tag; collectors lead process
+    // groups of their own, so the tag is what finds them all, as a reboot would.
+    killTaggedProcesses();
     waitpid(m_daemon, nullptr, 0);
-    for (pid_t child : collectors) {
-        kill(-child, SIGKILL);
-        kill(child, SIGKILL);
-    }
     m_daemon = -1;
 }
-
-bool DaemonTest::daemonAlive() { return m_daemon > 0 && waitpid(m_daemon, nullptr, WNOHANG) == 0; }
 
 std::unique_ptr<Connection> DaemonTest::connectClient(std::vector<Reply>* lines) {
     auto client = std::make_unique<Connection>();
@@ -165,3 +165,5 @@ bool DaemonTest::waitForLog(const std::string& needle, std::size_t from) {
         },
         10s);
 }
+
+bool DaemonTest::daemonAlive() { return m_daemon > 0 && waitpid(m_daemon, nullptr, WNOHANG) == 0; }

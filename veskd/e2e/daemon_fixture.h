@@ -45,6 +45,12 @@ class DaemonTest : public ::testing::Test {
     int m_nextMarker = 900000;
 };
 
+// Runs the daemon through the launcher (in a forked child), tagged so that it and every
+// process it starts can be found again; its output goes to `logPath`.
+[[noreturn]] void startTaggedDaemon(const std::string& logPath);
+// Kills every process started under this process's tag.
+void killTaggedProcesses();
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 bool fileExists(const std::string& path);
