@@ -68,21 +68,21 @@ class BenchModule : public Module {
     ~BenchModule() override { destroyLooper(); }
 };
 
-void dispatchOne(Completion& completion) {
+// The payload of both sides: a message carrying its own heap callback, as clients build it.
+std::shared_ptr<BenchMessage> makeMessage(Completion& completion) {
     auto msg = std::make_shared<BenchMessage>();
     msg->m_callback = std::make_unique<GenericCallback<std::string>>(
         [&completion](std::shared_ptr<Message>, Message::Callback::Status,
                       std::shared_ptr<std::string>) { completion.signal(); });
-    msg->dispatch();
+    return msg;
 }
 
-// The bare hand-off: one mutex, one condition variable, one deque, one consumer thread.
+void dispatchOne(Completion& completion) { makeMessage(completion)->dispatch(); }
+
+// The bare hand-off of the same message: one mutex, one condition variable, one deque, one
+// consumer thread that answers through the message's callback.
 class BareLoop {
   public:
-    struct Job {
-        std::function<void()> done;
-    };
-
     BareLoop() : thread_([this] { run(); }) {}
     ~BareLoop() {
         {
@@ -92,10 +92,10 @@ class BareLoop {
         wake_.notify_one();
         thread_.join();
     }
-    void push(std::shared_ptr<Job> job) {
+    void push(std::shared_ptr<Message> msg) {
         {
             std::lock_guard<std::mutex> guard(lock_);
-            queue_.push_back(std::move(job));
+            queue_.push_back(std::move(msg));
         }
         wake_.notify_one();
     }
@@ -106,26 +106,23 @@ class BareLoop {
         for (;;) {
             wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
             if (queue_.empty()) return;
-            auto job = std::move(queue_.front());
+            auto msg = std::move(queue_.front());
             queue_.pop_front();
             lock.unlock();
-            job->done();
+            msg->m_callback->handleAsyncResponse(msg, Message::Callback::SUCCESS, nullptr);
+            msg.reset();
             lock.lock();
         }
     }
 
     std::mutex lock_;
     std::condition_variable wake_;
-    std::deque<std::shared_ptr<Job>> queue_;
+    std::deque<std::shared_ptr<Message>> queue_;
     bool stop_ = false;
     std::thread thread_;
 };
 
-void pushOne(BareLoop& loop, Completion& completion) {
-    auto job = std::make_shared<BareLoop::Job>();
-    job->done = [&completion] { completion.signal(); };
-    loop.push(std::move(job));
-}
+void pushOne(BareLoop& loop, Completion& completion) { loop.push(makeMessage(completion)); }
 
 BenchModule& benchModule() {
     static BenchModule module;
