@@ -6,23 +6,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/fd_io.h"
+
 namespace {
 
 // One kernel log record always fits; larger reads make copying a bulk source cheap.
 constexpr size_t kBufferBytes = 64 * 1024;
 // How long a wait for data may hide a cleared running flag.
 constexpr int kPollMs = 200;
-
-bool writeAll(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -92,7 +83,7 @@ KernelLogCopier::End KernelLogCopier::copyInto(int out) {
         }
         size_t stop = rollPoint();
         size_t length = stop - m_begin;
-        if (!writeAll(out, m_buffer.data() + m_begin, length)) return End::WriteFailed;
+        if (!write_all(out, m_buffer.data() + m_begin, length)) return End::WriteFailed;
         m_written += length;
         m_begin = stop;
         if (m_written > m_rollBytes && m_lineLength == 0) return End::Rolled;

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <functional>
 #include <future>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "HandleModemLog/modem_collectors.h"
 #include "HandleNetworkLog/network_collectors.h"
 #include "HandleOtherLog/other_collectors.h"
+#include "tests/pattern_match.h"
 #include "tests/temp_tree.h"
 #include "util/run_command.h"
 #include "util/tree_ops.h"
@@ -33,29 +33,9 @@ using namespace std::chrono_literals;
 
 constexpr auto kPatience = 10s;
 const std::string kRoot = "/storage/emulated/0/Vesk/";
-// Stand for a time stamp and for any text in expected names and command lines.
-const std::string kTs = "<ts>";
-const std::string kAny = "<any>";
-
-std::string escapeRegex(const std::string& text) {
-    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-}
-
-// Matches a recorded argument or name against an expectation holding kTs / kAny.
-bool matches(const std::string& expected, const std::string& actual) {
-    std::string pattern;
-    size_t from = 0;
-    for (;;) {
-        size_t ts = expected.find(kTs, from);
-        size_t any = expected.find(kAny, from);
-        size_t at = std::min(ts, any);
-        pattern += escapeRegex(expected.substr(from, at - from));
-        if (at == std::string::npos) break;
-        pattern += at == ts ? "[0-9]{4}(_[0-9]{1,2}){5}" : ".*";
-        from = at + (at == ts ? kTs.size() : kAny.size());
-    }
-    return std::regex_match(actual, std::regex(pattern));
-}
+const std::string kTs = kTsToken;
+const std::string kAny = kAnyToken;
+const auto matches = matchesPattern;
 
 ::testing::AssertionResult callsMatch(const Calls& expected, const Calls& actual) {
     auto show = [](const Calls& calls) {
@@ -132,31 +112,26 @@ struct ProcessCollector {
     std::string output;  // its name, with kTs
 };
 
+// The shell and the tool that both logcat starts record.
+Calls logcatCalls() {
+    const std::string file = "AndroidLog/logcats/logcat" + kTs + ".txt";
+    return {{"/vendor/bin/sh", "-c",
+             "/system/bin/logcat -b all -r 51200 -n 50 -f '" + kRoot + "'" + file},
+            {"/system/bin/logcat", "-b", "all", "-r", "51200", "-n", "50", "-f", kRoot + file}};
+}
+
+Calls withFirst(std::vector<std::string> first, Calls rest) {
+    rest.insert(rest.begin(), std::move(first));
+    return rest;
+}
+
 const std::vector<ProcessCollector>& processCollectors() {
     static const std::vector<ProcessCollector> table = {
-        {"logcat",
-         start_logcat,
-         stop_logcat,
-         &pid_logcat,
-         {{"/system/bin/logcat", "-b", "all", "-c"},
-          {"/vendor/bin/sh", "-c",
-           "/system/bin/logcat -b all -r 51200 -n 50 -f '" + kRoot + "'AndroidLog/logcats/logcat" +
-               kTs + ".txt"},
-          {"/system/bin/logcat", "-b", "all", "-r", "51200", "-n", "50", "-f",
-           kRoot + "AndroidLog/logcats/logcat" + kTs + ".txt"}},
-         kRoot + "AndroidLog/logcats/",
-         "logcat" + kTs + ".txt"},
-        {"logcatsave",
-         start_logcat_not_clear,
-         stop_logcat_not_clear,
-         &pid_logcat,
-         {{"/vendor/bin/sh", "-c",
-           "/system/bin/logcat -b all -r 51200 -n 50 -f '" + kRoot + "'AndroidLog/logcats/logcat" +
-               kTs + ".txt"},
-          {"/system/bin/logcat", "-b", "all", "-r", "51200", "-n", "50", "-f",
-           kRoot + "AndroidLog/logcats/logcat" + kTs + ".txt"}},
-         kRoot + "AndroidLog/logcats/",
-         "logcat" + kTs + ".txt"},
+        {"logcat", start_logcat, stop_logcat, &pid_logcat,
+         withFirst({"/system/bin/logcat", "-b", "all", "-c"}, logcatCalls()),
+         kRoot + "AndroidLog/logcats/", "logcat" + kTs + ".txt"},
+        {"logcatsave", start_logcat_not_clear, stop_logcat_not_clear, &pid_logcat, logcatCalls(),
+         kRoot + "AndroidLog/logcats/", "logcat" + kTs + ".txt"},
         {"zorim",
          start_zorim,
          stop_zorim,
@@ -218,7 +193,8 @@ TEST_F(CollectorsTest, ProcessCollectorsRunTheirToolInAGroupThatStopEnds) {
         EXPECT_TRUE(device::waitFor([&] { return waitpid(pid, nullptr, WNOHANG) < 0; }, kPatience));
         // The tool writes no more once its group is gone.
         std::string settled = readFile(output);
-        EXPECT_TRUE(device::waitFor([&] { return readFile(output) == settled; }, kPatience));
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(readFile(output), settled);
         EXPECT_EQ(c.stop(), 2);
     }
 }
@@ -263,34 +239,39 @@ TEST_F(CollectorsTest, KernelLogRollsAtTheLimitAndKeepsNoTrailOfEmptyFiles) {
     for (int i = 0; i < 300; ++i) text += "<6>[" + std::to_string(i) + "] device kernel line\n";
     device::feedKernelLog(text);
 
+    // The files' contents in the order of their numbers, up to the first missing one.
+    auto contents = [&] {
+        std::vector<std::string> files;
+        std::string first = findOutput(folder, "dmesg" + kTs + ".txt0");
+        if (first.empty()) return files;
+        const std::string stem = first.substr(0, first.size() - 1);
+        for (int n = 0; exists(stem + std::to_string(n)); ++n) {
+            files.push_back(readFile(stem + std::to_string(n)));
+        }
+        return files;
+    };
     auto copied = [&] {
         std::string all;
-        std::vector<std::string> names = listFolder(folder);
-        // dmesg<ts>.txt<n> in the order of n.
-        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-            return a.size() != b.size() ? a.size() < b.size() : a < b;
-        });
-        for (const std::string& name : names) all += readFile(folder + name);
+        for (const std::string& file : contents()) all += file;
         return all;
     };
     ASSERT_TRUE(device::waitFor([&] { return copied() == text; }, kPatience));
-    std::vector<std::string> names = listFolder(folder);
-    ASSERT_GE(names.size(), 8u);
-    std::string first = findOutput(folder, "dmesg" + kTs + ".txt0");
-    ASSERT_FALSE(first.empty());
-    const std::string stem = first.substr(folder.size(), first.size() - folder.size() - 1);
-    for (size_t n = 0; n + 1 < names.size(); ++n) {
-        std::string content = readFile(folder + stem + std::to_string(n));
-        EXPECT_GT(content.size(), 1000u) << n;
-        EXPECT_LE(content.size(), 1000u + 30u) << n;
+    std::vector<std::string> files = contents();
+    while (!files.empty() && files.back().empty()) files.pop_back();
+    ASSERT_GE(files.size(), 8u);
+    // Every file but the last ended at the roll limit; the last at the end of the feed.
+    for (size_t n = 0; n + 1 < files.size(); ++n) {
+        EXPECT_GT(files[n].size(), 1000u) << n;
+        EXPECT_LE(files[n].size(), 1000u + 30u) << n;
     }
+    const size_t before = listFolder(folder).size();
 
     // The source now yields nothing again and again: at most one empty file waits.
     std::this_thread::sleep_for(600ms);
     size_t empty = 0;
     for (const std::string& name : listFolder(folder)) empty += readFile(folder + name).empty();
     EXPECT_LE(empty, 1u);
-    EXPECT_LE(listFolder(folder).size(), names.size() + 1);
+    EXPECT_LE(listFolder(folder).size(), before + 1);
 
     // Later lines still arrive.
     device::feedKernelLog("<6>[300] late line\n");
@@ -320,14 +301,15 @@ TEST_F(CollectorsTest, TombstoneAndAnrCopiesFollowEachChange) {
     for (const WatchCollector& c : table) {
         SCOPED_TRACE(c.name);
         std::future<int> watcher = std::async(std::launch::async, c.start);
-        // The watch starts asynchronously: keep changing until a copy shows.
-        int round = 0;
-        ASSERT_TRUE(device::waitFor(
-            [&] {
-                writeFile(c.watched + "new_entry", "round " + std::to_string(++round));
-                return readFile(c.copy + "new_entry") == "round " + std::to_string(round);
-            },
-            kPatience));
+        // The watch starts asynchronously: change again until a change is copied.
+        bool copiedOnce = false;
+        for (int round = 0; round < 20 && !copiedOnce; ++round) {
+            const std::string content = "round " + std::to_string(round);
+            ASSERT_TRUE(writeFile(c.watched + "new_entry", content));
+            copiedOnce =
+                device::waitFor([&] { return readFile(c.copy + "new_entry") == content; }, 500ms);
+        }
+        ASSERT_TRUE(copiedOnce);
         // Every change runs a copy of its own; wait for the last to finish.
         for (const std::string& name : listFolder(c.watched)) {
             EXPECT_TRUE(device::waitFor(

@@ -3,11 +3,12 @@ vendor_add_test(NAME vesk_util_tests
     SOURCES tests/format_test.cpp tests/log_config_test.cpp tests/log_level_test.cpp
             tests/storage_test.cpp tests/space_manager_test.cpp tests/run_command_test.cpp
             tests/kernel_log_copier_test.cpp tests/temp_tree.cpp
+            tests/pattern_match.cpp
     LIBS vesk_collectors)
 
 if(COMMAND vendor_add_device_test)
     vendor_add_device_test(NAME vesk_collectors_device_tests
-        SOURCES tests/collectors_device_test.cpp tests/temp_tree.cpp
+        SOURCES tests/collectors_device_test.cpp tests/temp_tree.cpp tests/pattern_match.cpp
         LIBS vesk_collectors
         LABELS concurrent)
 endif()

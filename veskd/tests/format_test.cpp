@@ -5,9 +5,9 @@
 
 #include <cstdio>
 #include <ctime>
-#include <regex>
 #include <string>
 
+#include "tests/pattern_match.h"
 #include "util/vesk_time.h"
 
 namespace {
@@ -67,25 +67,31 @@ TEST(FormatTest, ShellQuotedTextStaysOneLiteralWord) {
 TEST(VeskTimeTest, PlainNumbersJoinedByUnderscores) {
     setenv("TZ", "UTC0", 1);
     tzset();
-    struct tm when {};
-    when.tm_year = 2024 - 1900;
-    when.tm_mon = 2;
-    when.tm_mday = 5;
-    when.tm_hour = 7;
-    when.tm_min = 8;
-    when.tm_sec = 9;
-    EXPECT_EQ(vesk_format_time(timegm(&when)), "2024_3_5_7_8_9");
-    when.tm_mon = 11;
-    when.tm_mday = 31;
-    when.tm_hour = 23;
-    when.tm_min = 59;
-    when.tm_sec = 0;
-    EXPECT_EQ(vesk_format_time(timegm(&when)), "2024_12_31_23_59_0");
+    struct Moment {
+        int year, month, day, hour, minute, second;
+        const char* text;
+    };
+    const Moment moments[] = {
+        {2024, 3, 5, 7, 8, 9, "2024_3_5_7_8_9"},
+        {2024, 12, 31, 23, 59, 0, "2024_12_31_23_59_0"},
+        {2000, 1, 1, 0, 0, 0, "2000_1_1_0_0_0"},
+    };
+    for (const Moment& m : moments) {
+        struct tm when {};
+        when.tm_year = m.year - 1900;
+        when.tm_mon = m.month - 1;
+        when.tm_mday = m.day;
+        when.tm_hour = m.hour;
+        when.tm_min = m.minute;
+        when.tm_sec = m.second;
+        EXPECT_EQ(vesk_format_time(timegm(&when)), m.text);
+    }
 
-    const std::regex shape(
-        "[0-9]{4}_([1-9]|1[0-2])_([1-9]|[12][0-9]|3[01])_([0-9]|1[0-9]|2[0-3])_"
-        "([0-9]|[1-5][0-9])_([0-9]|[1-5][0-9]|60)");
-    EXPECT_TRUE(std::regex_match(vesk_gettime(), shape)) << vesk_gettime();
+    EXPECT_TRUE(isTimestamp(vesk_gettime())) << vesk_gettime();
+    for (const char* wrong :
+         {"2024_03_5_7_8_9", "2024_3_5_7_8", "2024_13_5_7_8_9", "2024_3_5_7_8_9_"}) {
+        EXPECT_FALSE(isTimestamp(wrong)) << wrong;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "util/fd_io.h"
 #include "util/log.h"
 #include "util/vesk_paths.h"
 
@@ -36,17 +37,6 @@ struct JsonDeleter {
     void operator()(cJSON* doc) const { cJSON_Delete(doc); }
 };
 using JsonDoc = std::unique_ptr<cJSON, JsonDeleter>;
-
-bool writeAll(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // Flushes the folder that holds `path` so that a rename in it survives a power cut.
 void syncParentFolder(const std::string& path) {
@@ -98,7 +88,7 @@ int write_buf_to_file(const char* path, const char* text) {
     std::string temp = std::string(path) + ".tmp";
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return 0;
-    bool ok = writeAll(fd, text, std::strlen(text)) && fsync(fd) == 0;
+    bool ok = write_all(fd, text, std::strlen(text)) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (!ok || rename(temp.c_str(), path) != 0) {
         unlink(temp.c_str());
