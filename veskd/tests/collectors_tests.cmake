@@ -4,7 +4,8 @@ vendor_add_test(NAME vesk_util_tests
             tests/storage_test.cpp tests/space_manager_test.cpp tests/run_command_test.cpp
             tests/kernel_log_copier_test.cpp tests/temp_tree.cpp
             tests/pattern_match.cpp
-    LIBS vesk_collectors)
+    LIBS vesk_collectors
+    LABELS concurrent)
 
 if(COMMAND vendor_add_device_test)
     vendor_add_device_test(NAME vesk_collectors_device_tests
