@@ -2,6 +2,15 @@
 
 #include "HandleAndroidLog/android_collectors.h"
 
+namespace {
+
+// The looping collectors raise their flag as their first step.
+bool anrRunning() { return g_anr_running.load(); }
+bool dmesgRunning() { return g_dmesg_running.load(); }
+bool tombstoneRunning() { return g_tombstone_running.load(); }
+
+}  // namespace
+
 AndroidLogModule::AndroidLogModule() : AndroidLogModule("AndroidLogModule") {}
 
 AndroidLogModule::AndroidLogModule(std::string name) : LogModule(std::move(name)) {
@@ -20,15 +29,15 @@ void AndroidLogModule::handleLogcat(std::shared_ptr<AndroidLogMessage> msg) {
 }
 
 void AndroidLogModule::handleANR(std::shared_ptr<ANRMessage> msg) {
-    handleSlot(msg, 1, start_anr, stop_anr);
+    handleSlot(msg, 1, start_anr, stop_anr, anrRunning);
 }
 
 void AndroidLogModule::handleDmesg(std::shared_ptr<DmesgMessage> msg) {
-    handleSlot(msg, 2, start_dmesg, stop_dmesg);
+    handleSlot(msg, 2, start_dmesg, stop_dmesg, dmesgRunning);
 }
 
 void AndroidLogModule::handleTombstone(std::shared_ptr<TombstoneMessage> msg) {
-    handleSlot(msg, 3, start_tombstone, stop_tombstone);
+    handleSlot(msg, 3, start_tombstone, stop_tombstone, tombstoneRunning);
 }
 
 void AndroidLogModule::handleBugreport(std::shared_ptr<BugreportMessage> msg) {

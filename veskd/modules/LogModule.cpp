@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "framework/Looper.h"
 #include "framework/ThreadPool.h"
@@ -10,6 +11,11 @@
 namespace {
 
 using Status = Message::Callback::Status;
+
+// A stop waits at most this long for its start routine to settle; the start is already
+// queued on the elastic pool, so only a wedged start routine makes the stop go on regardless.
+constexpr auto kStartSettleLimit = std::chrono::seconds(10);
+constexpr auto kStartSettlePoll = std::chrono::milliseconds(1);
 
 // Hands `work` to the process-wide pool. The pool refuses work by returning no future or
 // one that is ready although the work never ran; either way nothing was queued and the
@@ -40,24 +46,36 @@ LogModule::LogModule(std::string name) {
     m_looper = std::make_unique<ModuleLooper>();
 }
 
+bool LogModule::slotRunning(int slot) {
+    std::lock_guard<std::mutex> guard(m_running_tasks_lock);
+    return m_running_tasks.count(slot) != 0;
+}
+
 void LogModule::handleSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot,
-                           Routine start, Routine stop) {
+                           Routine start, Routine stop, RunningProbe looping) {
     if (msg->m_action != DefaultSolicitedMessage::STOP) {
-        startSlot(msg, slot, start);
+        startSlot(msg, slot, start, looping);
     } else {
         stopSlot(msg, slot, stop);
     }
 }
 
 void LogModule::startSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot,
-                          Routine start) {
+                          Routine start, RunningProbe looping) {
     Status status = Status::FAILURE;
     {
         std::lock_guard<std::mutex> guard(m_running_tasks_lock);
         if (m_running_tasks.count(slot) == 0) {
-            std::future<int> task = submitToPool(start);
+            auto progress = std::make_shared<StartProgress>();
+            progress->looping = looping;
+            std::future<int> task = submitToPool([start, progress] {
+                const int result = start();
+                progress->returned.store(true);
+                return result;
+            });
             if (task.valid()) {
                 m_running_tasks.emplace(slot, std::move(task));
+                m_start_progress[slot] = progress;
                 status = Status::SUCCESS;
             } else {
                 // Entering a start that never runs would leave the slot running for ever.
@@ -71,17 +89,17 @@ void LogModule::startSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, i
 
 void LogModule::stopSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot,
                          Routine stop) {
-    bool running;
+    std::shared_ptr<StartProgress> progress;
     {
         std::lock_guard<std::mutex> guard(m_running_tasks_lock);
-        running = m_running_tasks.count(slot) != 0;
+        if (m_running_tasks.count(slot) != 0) progress = m_start_progress[slot];
     }
-    if (!running) {
+    if (!progress) {
         answerLogMessage(msg, Status::FAILURE);
         return;
     }
-    std::future<int> task = submitToPool([this, msg, slot, stop] {
-        finishStop(msg, slot, stop);
+    std::future<int> task = submitToPool([this, msg, slot, stop, progress] {
+        finishStop(msg, slot, stop, progress);
         return 0;
     });
     if (!task.valid()) {
@@ -93,9 +111,16 @@ void LogModule::stopSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, in
 }
 
 void LogModule::finishStop(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot,
-                           Routine stop) {
+                           Routine stop, const std::shared_ptr<StartProgress>& progress) {
+    // A stop that overtook its start would find no process or flag to end, answer that
+    // nothing ran, and leave the collector that starts a moment later running for ever.
+    const auto deadline = std::chrono::steady_clock::now() + kStartSettleLimit;
+    while (!progress->settled() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kStartSettlePoll);
+    }
     const int status = stop();
     answerLogMessage(msg, status);
     std::lock_guard<std::mutex> guard(m_running_tasks_lock);
     m_running_tasks.erase(slot);
+    m_start_progress.erase(slot);
 }

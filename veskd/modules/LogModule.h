@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -13,6 +15,11 @@
 class LogModule : public Module {
   public:
     using Routine = int (*)();
+    // Tells whether a looping collector has raised its running flag.
+    using RunningProbe = bool (*)();
+
+    // True while `slot` has a collector counted as running (until its stop has finished).
+    bool slotRunning(int slot);
 
   protected:
     // Names the module and gives it its own looper thread.
@@ -28,15 +35,29 @@ class LogModule : public Module {
     }
 
     // Starts or stops the collector in `slot` as the message asks and answers it: a start
-    // is answered at once, a stop once its routine has run on a pool worker.
+    // is answered at once, a stop once its routine has run on a pool worker. A looping
+    // start routine never returns while it collects; `looping` then tells when it has
+    // settled, so that a stop does not overtake it.
     void handleSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot, Routine start,
-                    Routine stop);
+                    Routine stop, RunningProbe looping = nullptr);
 
   private:
-    void startSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot, Routine start);
+    // How far the start routine of a slot has got; shared with the stop tasks of that slot.
+    struct StartProgress {
+        std::atomic<bool> returned{false};
+        RunningProbe looping = nullptr;
+        bool settled() const { return returned.load() || (looping && looping()); }
+    };
+
+    void startSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot, Routine start,
+                   RunningProbe looping);
     void stopSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot, Routine stop);
-    // Runs on a pool worker: the stop routine, the answer, then the slot is free again.
-    void finishStop(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot, Routine stop);
+    // Runs on a pool worker: waits for the start to settle, then the stop routine, the
+    // answer, and the slot is free again.
+    void finishStop(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot, Routine stop,
+                    const std::shared_ptr<StartProgress>& progress);
+
+    std::map<int, std::shared_ptr<StartProgress>> m_start_progress;  // under m_running_tasks_lock
 };
 
 // Answers a log message with a status and an empty response.

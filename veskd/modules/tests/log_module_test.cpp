@@ -1,14 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "framework/ThreadPool.h"
 #include "modules/LogMessages.h"
 #include "modules/LogModule.h"
 
 namespace {
+
+// Waits up to ten seconds for `done`.
+template <typename Pred>
+bool waitUntil(Pred done) {
+    for (int i = 0; i < 10000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
 
 std::atomic<int> g_starts{0};
 std::atomic<int> g_stops{0};
@@ -20,14 +33,59 @@ int fakeStop() {
     return g_stopResult.load();
 }
 
-// A module of one slot whose routines only count their calls.
+// Collectors whose start routine is held back until the test releases it, as a start
+// still queued on a busy pool would be; they record what ran in which order.
+std::atomic<bool> g_release{false};
+std::atomic<bool> g_loopRunning{false};
+std::mutex g_eventsLock;
+std::vector<std::string> g_events;
+
+void record(const char* event) {
+    std::lock_guard<std::mutex> guard(g_eventsLock);
+    g_events.push_back(event);
+}
+void waitForRelease() {
+    while (!g_release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+int heldStart() {
+    waitForRelease();
+    record("started");
+    return 0;
+}
+int heldLoopingStart() {
+    waitForRelease();
+    g_loopRunning.store(true);
+    record("started");
+    // Bounded so that a stop that overtook the start fails the test instead of hanging it.
+    for (int i = 0; i < 5000 && g_loopRunning.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    record(g_loopRunning.load() ? "never stopped" : "loop ended");
+    return 0;
+}
+int recordingStop() {
+    record("stopped");
+    g_loopRunning.store(false);
+    return 0;
+}
+bool loopRunning() { return g_loopRunning.load(); }
+
+// A module whose routines only count their calls (slot 0), plus held-back collectors.
 class FakeModule : public LogModule {
   public:
     FakeModule() : LogModule("FakeLogModule") {
         addHandler(&FakeModule::handleZorim);
+        addHandler(&FakeModule::handleTcpDump);
+        addHandler(&FakeModule::handleGNSS);
         init();
     }
     void handleZorim(std::shared_ptr<ZorimMessage> msg) { handleSlot(msg, 0, fakeStart, fakeStop); }
+    void handleTcpDump(std::shared_ptr<TCPDumpMessage> msg) {
+        handleSlot(msg, 1, heldStart, recordingStop);
+    }
+    void handleGNSS(std::shared_ptr<GNSSMessage> msg) {
+        handleSlot(msg, 2, heldLoopingStart, recordingStop, loopRunning);
+    }
 };
 
 class LogModuleTest : public ::testing::Test {
@@ -37,12 +95,17 @@ class LogModuleTest : public ::testing::Test {
         g_stops = 0;
         g_stopResult = 0;
         m_savedPool = g_thread_pool;
+        // A stop task frees its slot just after answering; let the previous test's settle.
+        ASSERT_TRUE(waitUntil([this] {
+            return !m_module.slotRunning(0) && !m_module.slotRunning(1) && !m_module.slotRunning(2);
+        }));
     }
     void TearDown() override { g_thread_pool = m_savedPool; }
 
     // Sends one message straight to the module's looper and waits for its answer.
+    template <typename M = ZorimMessage>
     int send(DefaultSolicitedMessage::Action action) {
-        auto msg = std::make_shared<ZorimMessage>(7);
+        auto msg = std::make_shared<M>(7);
         EXPECT_EQ(msg->m_action, DefaultSolicitedMessage::START);
         msg->m_log_type = "zorim";
         msg->m_action = action;
@@ -70,7 +133,13 @@ class LogModuleTest : public ::testing::Test {
         return std::make_shared<ThreadPool>(config);
     }
 
-    FakeModule m_module;
+    // Like the daemon's modules it lives as long as the process: pool workers may still be
+    // finishing a stop task of it when a test ends.
+    static FakeModule& sharedModule() {
+        static FakeModule* module = new FakeModule;
+        return *module;
+    }
+    FakeModule& m_module = sharedModule();
     std::shared_ptr<ThreadPool> m_savedPool;
 };
 
@@ -100,6 +169,36 @@ TEST_F(LogModuleTest, RefusedWorkIsAnsweredAsFailure) {
     g_thread_pool = m_savedPool;
     EXPECT_EQ(send(A::STOP), 0) << "the collector still counted as running";
     EXPECT_EQ(g_stops, 1);
+}
+
+TEST_F(LogModuleTest, StopWaitsForItsStartToSettle) {
+    using A = DefaultSolicitedMessage;
+    auto run = [this](auto sendStart, auto sendStop) {
+        g_release = false;
+        g_events.clear();
+        EXPECT_EQ(sendStart(), 0) << "a start is answered before its routine runs";
+        int stopStatus = -1;
+        std::thread stopper([&] { stopStatus = sendStop(); });
+        // Give an eager stop the chance to overtake; the order is what is checked.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        g_release = true;
+        stopper.join();
+        EXPECT_EQ(stopStatus, 0);
+    };
+
+    // A start that returns once its tool runs: the stop comes after it.
+    run([this] { return send<TCPDumpMessage>(A::START); },
+        [this] { return send<TCPDumpMessage>(A::STOP); });
+    EXPECT_EQ(g_events, (std::vector<std::string>{"started", "stopped"}));
+
+    // A looping start: the stop clears the flag only after the loop has raised it.
+    run([this] { return send<GNSSMessage>(A::START); },
+        [this] { return send<GNSSMessage>(A::STOP); });
+    ASSERT_TRUE(waitUntil([] {
+        std::lock_guard<std::mutex> guard(g_eventsLock);
+        return g_events.size() == 3;
+    }));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"started", "stopped", "loop ended"}));
 }
 
 }  // namespace
