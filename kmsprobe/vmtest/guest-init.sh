@@ -10,15 +10,22 @@ mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 mount -t tmpfs tmpfs /tmp
 
+# Prints a captured stream so that the next marker starts a line of its own, also when the
+# stream's last line has no line feed.
+show() {
+    cat "$1"
+    [ -n "$(tail -c 1 "$1")" ] && echo
+}
+
 step() {
     name=$1
     shift
     "$@" >/tmp/stdout 2>/tmp/stderr
     rc=$?
     echo "@@@ begin $name"
-    cat /tmp/stdout
+    show /tmp/stdout
     echo "@@@ stderr"
-    cat /tmp/stderr
+    show /tmp/stderr
     echo "@@@ end $name rc=$rc uptime=$(cut -d ' ' -f 1 /proc/uptime)"
 }
 
