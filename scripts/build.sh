@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # build.sh [release|asan|tsan|fuzz]: configures and builds one variant under build/<variant>.
-# The release variant is also staged into out/vendor, laid out like the vendor partition.
+# The release variant is also staged into out/vendor, laid out like the vendor partition,
+# with the platform stand-ins it links in out/system.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 variant=${1:-release}
@@ -18,7 +19,8 @@ esac
 cmake "${args[@]}" >/dev/null
 cmake --build "$root/build/$variant"
 if [[ $variant == release ]]; then
-    rm -rf "$root/out/vendor"
-    cmake --install "$root/build/$variant" --prefix "$root/out/vendor" >/dev/null
-    echo "Staged deliverables under out/vendor/"
+    rm -rf "$root/out/vendor" "$root/out/system"
+    cmake --install "$root/build/$variant" --prefix "$root/out/vendor" --component vendor >/dev/null
+    cmake --install "$root/build/$variant" --prefix "$root/out/system" --component platform >/dev/null
+    echo "Staged deliverables under out/vendor/ and platform stand-ins under out/system/"
 fi

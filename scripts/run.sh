@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
 bash scripts/build.sh release
-find out/vendor -type f | sort
+find out/vendor out/system -type f | sort
 
 build=$root/build/release
 device_root=$root/out/device
