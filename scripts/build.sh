@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# build.sh [release|asan|tsan|fuzz]: configures and builds one variant under build/<variant>.
+# build.sh [release|asan|tsan|fuzz] [TARGET...]: configures and builds one variant (all of
+# it, or only the given targets) under build/<variant>.
 # The release variant is also staged into out/vendor, laid out like the vendor partition,
 # with the platform stand-ins it links in out/system.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 variant=${1:-release}
+shift || true
 
 args=(-G Ninja -S "$root" -B "$root/build/$variant")
 case "$variant" in
@@ -17,7 +19,7 @@ case "$variant" in
 esac
 
 cmake "${args[@]}" >/dev/null
-cmake --build "$root/build/$variant"
+cmake --build "$root/build/$variant" ${1:+--target "$@"}
 if [[ $variant == release ]]; then
     rm -rf "$root/out/vendor" "$root/out/system"
     cmake --install "$root/build/$variant" --prefix "$root/out/vendor" --component vendor >/dev/null

@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${VESKD_FUZZ_SECONDS:-60}
 
-bash "$root/scripts/build.sh" fuzz
+bash "$root/scripts/build.sh" fuzz veskd_request_fuzzer
 fuzzer=$root/build/fuzz/veskd/veskd_request_fuzzer
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT

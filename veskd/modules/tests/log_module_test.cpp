@@ -173,7 +173,7 @@ TEST_F(LogModuleTest, RefusedWorkIsAnsweredAsFailure) {
 
 TEST_F(LogModuleTest, StopWaitsForItsStartToSettle) {
     using A = DefaultSolicitedMessage;
-    auto run = [this](auto sendStart, auto sendStop) {
+    auto run = [](auto sendStart, auto sendStop) {
         g_release = false;
         g_events.clear();
         EXPECT_EQ(sendStart(), 0) << "a start is answered before its routine runs";
