@@ -79,7 +79,8 @@ TEST_F(ProtocolTest, StartAndStopAreAnsweredPerSlotState) {
         ASSERT_EQ(got.size(), 1u) << text;
         EXPECT_EQ(got[0], (Reply{serial, step.type, step.result})) << text;
     }
-    const Reply* active = find(greeting(), -3);
+    const std::vector<Reply> lines = greeting();
+    const Reply* active = find(lines, -3);
     ASSERT_NE(active, nullptr);
     EXPECT_EQ(active->type, "gnss,");
 }
