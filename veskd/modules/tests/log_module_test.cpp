@@ -152,7 +152,9 @@ TEST_F(LogModuleTest, SlotStatesDecideTheAnswers) {
     g_stopResult = 1;
     EXPECT_EQ(send(A::STOP), 1) << "the stop routine's result is the answer";
     EXPECT_EQ(g_stops, 1);
-    EXPECT_EQ(send(A::START), 0) << "the slot is free once the stop has answered";
+    // The stop task frees the slot right after it has answered.
+    ASSERT_TRUE(waitUntil([this] { return !m_module.slotRunning(0); }));
+    EXPECT_EQ(send(A::START), 0) << "the slot is free once the stop task has finished";
     g_stopResult = 0;
     EXPECT_EQ(send(A::STOP), 0);
 }
