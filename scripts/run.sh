@@ -15,13 +15,12 @@ echo
 echo "Starting veskd on the emulated device (root: out/device, daemon log: out/device/data/device/veskd.log)"
 echo "Try: catch_log logcat,dmesg   then look under out/device/storage/emulated/0/Vesk/"
 # Daemon and client share one device; the daemon gets its socket from the launcher as
-# from init.
+# from init, and the client waits until the daemon listens on it.
 "$build/platform/device/device-run" --root "$device_root" -- bash -c '
     "$1" -- "$2" 2>>/data/device/veskd.log &
     daemon=$!
-    for _ in $(seq 50); do [[ -S /dev/socket/vesk.socket ]] && break; sleep 0.1; done
     status=0
-    "$3" -i || status=$?
+    "$3" -w 30 -i || status=$?
     # Collectors lead process groups of their own: end them with the daemon.
     children=$(ps -o pid= --ppid "$daemon" || true)
     kill "$daemon" 2>/dev/null

@@ -52,7 +52,7 @@ if(VENDOR_BUILD_TESTS)
                 server/tests/control_loop_test.cpp
         LIBS veskd_protocol)
     vendor_add_test(NAME veskctl_tests
-        SOURCES veskctl/tests/reply_stream_test.cpp
+        SOURCES veskctl/tests/reply_stream_test.cpp veskctl/tests/connection_test.cpp
         LIBS veskctl_core)
 endif()
 

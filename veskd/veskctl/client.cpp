@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -42,7 +43,7 @@ void Connection::close() {
     m_fd = -1;
 }
 
-bool Connection::open(const std::string& socketPath, std::string& error) {
+bool Connection::open(const std::string& socketPath, std::string& error, int waitMs) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (socketPath.empty() || socketPath.size() >= sizeof(addr.sun_path)) {
@@ -50,13 +51,21 @@ bool Connection::open(const std::string& socketPath, std::string& error) {
         return false;
     }
     memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
-    m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_fd < 0 || connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-        error = "cannot connect to " + socketPath + ": " + strerror(errno);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd >= 0 && connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+            return true;
+        }
+        const int reason = errno;
         close();
-        return false;
+        const bool starting = reason == ECONNREFUSED || reason == ENOENT;
+        if (!starting || std::chrono::steady_clock::now() >= deadline) {
+            error = "cannot connect to " + socketPath + ": " + strerror(reason);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return true;
 }
 
 bool Connection::send(const std::string& text) {

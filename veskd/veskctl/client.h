@@ -14,8 +14,10 @@ class Connection {
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Connects; on failure returns false with a readable reason in `error`.
-    bool open(const std::string& socketPath, std::string& error);
+    // Connects; on failure returns false with a readable reason in `error`. A daemon that
+    // is still starting (socket missing, or bound but not yet listening) is retried for up
+    // to `waitMs`.
+    bool open(const std::string& socketPath, std::string& error, int waitMs = 0);
     bool send(const std::string& text);
     // Reads replies into `got` until `done` says the wanted ones are there, the daemon
     // closes the connection or `timeoutMs` passes. Returns whether `done` was satisfied.

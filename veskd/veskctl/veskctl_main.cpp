@@ -1,6 +1,7 @@
 // veskctl: talks to the log-collection daemon over its control socket.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -17,6 +18,7 @@ constexpr char kDefaultSocket[] = "/dev/socket/vesk.socket";
 struct Options {
     std::string socketPath = kDefaultSocket;
     int timeoutMs = 60000;
+    int waitMs = 0;
     bool interactive = false;
     std::string action;
     std::string value;
@@ -24,8 +26,10 @@ struct Options {
 
 void usage(FILE* out) {
     fprintf(out,
-            "usage: veskctl [-s SOCKET] [-t SECONDS] COMMAND [VALUE]\n"
-            "       veskctl [-s SOCKET] [-t SECONDS] [-i]\n"
+            "usage: veskctl [-s SOCKET] [-t SECONDS] [-w SECONDS] COMMAND [VALUE]\n"
+            "       veskctl [-s SOCKET] [-t SECONDS] [-w SECONDS] [-i]\n"
+            "  -t  how long to wait for replies (default 60)\n"
+            "  -w  how long to wait for a daemon that is still starting (default 0)\n"
             "commands:\n"
             "  catch_log TYPES         start collecting, TYPES like logcat,dmesg\n"
             "  stop_log TYPES          stop collecting\n"
@@ -38,20 +42,31 @@ void usage(FILE* out) {
             "exit status 0 only when every requested type answered ok\n");
 }
 
+// A whole number of seconds from `least` to one day, as milliseconds.
+bool parseSeconds(const char* text, long least, int& ms) {
+    char* end = nullptr;
+    errno = 0;
+    const long seconds = strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || seconds < least || seconds > 86400) {
+        return false;
+    }
+    ms = static_cast<int>(seconds * 1000);
+    return true;
+}
+
 bool parseOptions(int argc, char** argv, Options& options) {
     int opt;
-    while ((opt = getopt(argc, argv, "s:t:ih")) != -1) {
+    while ((opt = getopt(argc, argv, "s:t:w:ih")) != -1) {
         switch (opt) {
             case 's':
                 options.socketPath = optarg;
                 break;
-            case 't': {
-                char* end = nullptr;
-                const long seconds = strtol(optarg, &end, 10);
-                if (*end != '\0' || seconds <= 0 || seconds > 86400) return false;
-                options.timeoutMs = static_cast<int>(seconds * 1000);
+            case 't':
+                if (!parseSeconds(optarg, 1, options.timeoutMs)) return false;
                 break;
-            }
+            case 'w':
+                if (!parseSeconds(optarg, 0, options.waitMs)) return false;
+                break;
             case 'i':
                 options.interactive = true;
                 break;
@@ -89,7 +104,7 @@ bool greet(Connection& connection, int timeoutMs, bool print) {
 
 bool connectTo(Connection& connection, const Options& options, bool printGreeting) {
     std::string error;
-    if (!connection.open(options.socketPath, error)) {
+    if (!connection.open(options.socketPath, error, options.waitMs)) {
         fprintf(stderr, "veskctl: %s\n", error.c_str());
         return false;
     }
