@@ -142,10 +142,19 @@ std::string mergeFolder(const std::string& root, const std::string& host) {
     return "";
 }
 
+// True when `a` and `b` name the very same folder.
+bool sameFolder(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 // Shows a host folder at its own path; folders already visible through a shared one are left.
+// A kept root still holds the empty mount point of an earlier run, which must be bound again.
 std::string bindAtSamePath(const std::string& root, const std::string& host) {
     const std::string target = root + host;
-    if (access(target.c_str(), F_OK) == 0) return "";
+    if (sameFolder(host, target)) return "";
     if (!makeFolders(target)) return failure("cannot create", target);
     return bind(host, target, true);
 }

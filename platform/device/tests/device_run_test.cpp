@@ -133,9 +133,11 @@ TEST(DeviceRun, PersistentRootIsReusedAndItsStandinsRefreshed) {
     auto first = run(deviceRun({"--root", root.path()},
                                "setprop persist.kept yes && echo broken > /system/bin/logcat"));
     ASSERT_EQ(first.status, 0);
+    // The repository (this very source) is still shown although the kept root already holds
+    // the mount point of the first run.
     auto second = run(deviceRun({"--root", root.path()},
-                                "getprop persist.kept && /system/bin/logcat -b all -c && "
-                                "cat /data/device/calls.log"));
+                                "test -e '" __FILE__ "' && getprop persist.kept && "
+                                "/system/bin/logcat -b all -c && cat /data/device/calls.log"));
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(second.output,
               "yes\n"
