@@ -17,7 +17,7 @@ echo "Try: catch_log logcat,dmesg   then look under out/device/storage/emulated/
 # Daemon and client share one device; the daemon gets its socket from the launcher as
 # from init, and the client waits until the daemon listens on it.
 "$build/platform/device/device-run" --root "$device_root" -- bash -c '
-    "$1" -- "$2" 2>>/data/device/veskd.log &
+    "$1" -- "$2" >>/data/device/veskd.log 2>&1 &
     daemon=$!
     status=0
     "$3" -w 30 -i || status=$?
