@@ -14,7 +14,7 @@
 
 namespace {
 
-struct SocketSpec {
+struct SocketRequest {
     std::string name;
     std::string path;
 };
@@ -27,7 +27,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<SocketSpec> specs;
+    std::vector<SocketRequest> requests;
     int i = 1;
     for (; i < argc; ++i) {
         std::string arg = argv[i];
@@ -37,25 +37,25 @@ int main(int argc, char** argv) {
         }
         if (arg != "-s") break;
         if (++i >= argc) return usage();
-        std::string spec = argv[i];
-        size_t eq = spec.find('=');
-        std::string name = spec.substr(0, eq);
+        std::string wanted = argv[i];
+        size_t eq = wanted.find('=');
+        std::string name = wanted.substr(0, eq);
         if (name.empty() || name.find('/') != std::string::npos) return usage();
         std::string path = eq == std::string::npos ? std::string(ANDROID_SOCKET_DIR "/") + name
-                                                   : spec.substr(eq + 1);
-        specs.push_back({name, path});
+                                                   : wanted.substr(eq + 1);
+        requests.push_back({name, path});
     }
     if (i >= argc) return usage();
-    if (specs.empty()) specs.push_back({"vesk.socket", ANDROID_SOCKET_DIR "/vesk.socket"});
+    if (requests.empty()) requests.push_back({"vesk.socket", ANDROID_SOCKET_DIR "/vesk.socket"});
 
-    for (const auto& spec : specs) {
-        int fd = platform::sockets::createControlSocket(spec.path);
+    for (const auto& wanted : requests) {
+        int fd = platform::sockets::createControlSocket(wanted.path);
         if (fd < 0) {
-            fprintf(stderr, "initlaunch: cannot create socket %s at %s: %s\n", spec.name.c_str(),
-                    spec.path.c_str(), strerror(errno));
+            fprintf(stderr, "initlaunch: cannot create socket %s at %s: %s\n", wanted.name.c_str(),
+                    wanted.path.c_str(), strerror(errno));
             return 1;
         }
-        setenv(platform::sockets::controlSocketVariable(spec.name).c_str(),
+        setenv(platform::sockets::controlSocketVariable(wanted.name).c_str(),
                std::to_string(fd).c_str(), 1);
     }
     execvp(argv[i], argv + i);
