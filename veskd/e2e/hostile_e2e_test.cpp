@@ -53,6 +53,21 @@ class HostileTest : public DaemonTest {
         return fd;
     }
 
+    static bool waitUntilGreeted() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            Connection client;
+            std::string error;
+            std::vector<Reply> got;
+            if (client.open(kSocketPath, error) &&
+                client.readUntil(
+                    [](const std::vector<Reply>& r) { return !r.empty() && r.back().serial == -5; },
+                    100, got))
+                return true;
+            usleep(100 * 1000);
+        }
+        return false;
+    }
+
     std::vector<Reply> m_before;
 };
 
@@ -102,6 +117,9 @@ TEST_F(HostileTest, FloodOfConnections) {
     // Connections past the daemon's limit are closed, the others stay usable.
     EXPECT_TRUE(waitForLog("too many clients"));
     for (int fd : sockets) close(fd);
+    // A client that connects before the daemon has seen the hang-ups is still over the
+    // limit and closed; once they are seen, a new client is greeted.
+    ASSERT_TRUE(waitUntilGreeted());
     expectStillServing();
 }
 

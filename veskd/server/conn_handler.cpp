@@ -41,13 +41,16 @@ bool ControlLoop::open() {
 void ControlLoop::runOnce(int timeoutMs) {
     epoll_event events[kMaxEvents];
     const int count = epoll_wait(m_epoll, events, kMaxEvents, timeoutMs);
+    // Clients first: hang-ups in the same batch free their places before a new one is counted.
+    bool pendingAccept = false;
     for (int i = 0; i < count; ++i) {
         if (events[i].data.fd == m_listen) {
-            acceptClient();
+            pendingAccept = true;
         } else {
             receiveFrom(events[i].data.fd);
         }
     }
+    if (pendingAccept) acceptClient();
 }
 
 void ControlLoop::acceptClient() {
