@@ -101,20 +101,25 @@ int parse_pipe_arg(pipe_request* pipe, const char* arg, FILE* err) {
     for (const char* p = arg; *p != '\0' && *p != ':' && *p != '@'; ++p) {
         if (*p == ',') ++count;
     }
-    pipe->cons.clear();
-    pipe->con_ids.assign(count, 0);
-    pipe->num_cons = count;
-
     const char* p = arg;
     const char* delimiter = nullptr;
-    while (pipe->cons.size() < count) {
-        size_t len = std::strcspn(p, ",@:");
-        pipe->cons.emplace_back(p, len);
-        if (p[len] == '\0') break;
-        delimiter = p + len;
-        if (*delimiter != ',') break;
-        p = delimiter + 1;
-        delimiter = nullptr;
+    // Running out of memory for the connector texts rejects this argument, like any other
+    // argument the tool cannot take.
+    try {
+        pipe->cons.clear();
+        pipe->con_ids.assign(count, 0);
+        pipe->num_cons = count;
+        while (pipe->cons.size() < count) {
+            size_t len = std::strcspn(p, ",@:");
+            pipe->cons.emplace_back(p, len);
+            if (p[len] == '\0') break;
+            delimiter = p + len;
+            if (*delimiter != ',') break;
+            p = delimiter + 1;
+            delimiter = nullptr;
+        }
+    } catch (const std::bad_alloc&) {
+        return -1;
     }
     if (pipe->cons.size() != count || delimiter == nullptr) return -1;
 
