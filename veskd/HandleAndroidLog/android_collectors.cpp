@@ -41,7 +41,7 @@ constexpr auto kIdlePause = std::chrono::milliseconds(100);
 std::atomic<uint64_t> g_dmesg_roll_bytes{kDmesgRollBytes};
 
 std::string logcatCommand(const char* tpl) {
-    return util::Format(tpl, quoted_root().c_str(), g_fold_logcat, vesk_gettime().c_str());
+    return util::Format(tpl, quoted_root().c_str(), g_fold_logcat, quoted_time().c_str());
 }
 
 // Copies `dir` into the root's `fold` after every change while `running` holds.
@@ -92,7 +92,6 @@ int stop_logcat_not_clear() { return stop_logcat(); }
 int start_dmesg() {
     g_dmesg_running.store(true);
     std::string ts = vesk_gettime();
-    std::string root = vesk_root();
     int source = open(kKernelLogDevice, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (source < 0) {
         VLOGE(kTagAndroid, "fail to open %s", kKernelLogDevice);
@@ -100,7 +99,10 @@ int start_dmesg() {
     }
     KernelLogCopier copier(source, g_dmesg_running, g_dmesg_roll_bytes.load());
     for (int n = 0; g_dmesg_running.load(); ++n) {
-        std::string name = util::Format(dmesg_arg, root.c_str(), g_fold_dmesg, ts.c_str(), n);
+        // Each file goes under the root of its own time: a root changed meanwhile takes the
+        // next file.
+        std::string name =
+            util::Format(dmesg_arg, vesk_root().c_str(), g_fold_dmesg, ts.c_str(), n);
         VLOGD(kTagAndroid, "start dmesg %s", name.c_str());
         int out = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (out < 0) {
@@ -146,7 +148,7 @@ int stop_bugreport() {
     const char* tpl =
         g_android_version.load() < kZippedBugreportRelease ? bugreport_arg : bugreportz_arg;
     std::string cmd =
-        util::Format(tpl, quoted_root().c_str(), g_fold_bugreport, vesk_gettime().c_str());
+        util::Format(tpl, quoted_root().c_str(), g_fold_bugreport, quoted_time().c_str());
     RunCommand::system(cmd.c_str());
     return 0;
 }

@@ -112,12 +112,14 @@ struct ProcessCollector {
     std::string output;  // its name, with kTs
 };
 
-// The shell and the tool that both logcat starts record.
+// The shell and the tool that both logcat starts record: the shell gets the root and the
+// time stamp quoted, the tool sees them unquoted.
 Calls logcatCalls() {
-    const std::string file = "AndroidLog/logcats/logcat" + kTs + ".txt";
     return {{"/vendor/bin/sh", "-c",
-             "/system/bin/logcat -b all -r 51200 -n 50 -f '" + kRoot + "'" + file},
-            {"/system/bin/logcat", "-b", "all", "-r", "51200", "-n", "50", "-f", kRoot + file}};
+             "/system/bin/logcat -b all -r 51200 -n 50 -f '" + kRoot +
+                 "'AndroidLog/logcats/logcat'" + kTs + "'.txt"},
+            {"/system/bin/logcat", "-b", "all", "-r", "51200", "-n", "50", "-f",
+             kRoot + "AndroidLog/logcats/logcat" + kTs + ".txt"}};
 }
 
 Calls withFirst(std::vector<std::string> first, Calls rest) {
@@ -147,7 +149,7 @@ const std::vector<ProcessCollector>& processCollectors() {
          stop_tcpdump,
          &pid_tcpdump,
          {{"/vendor/bin/sh", "-c",
-           "/system/bin/tcpdump -i any -w '" + kRoot + "'NetworkLog/any" + kTs + ".pcap"},
+           "/system/bin/tcpdump -i any -w '" + kRoot + "'NetworkLog/any'" + kTs + "'.pcap"},
           {"/system/bin/tcpdump", "-i", "any", "-w", kRoot + "NetworkLog/any" + kTs + ".pcap"}},
          kRoot + "NetworkLog/",
          "any" + kTs + ".pcap"},
@@ -277,6 +279,26 @@ TEST_F(CollectorsTest, KernelLogRollsAtTheLimitAndKeepsNoTrailOfEmptyFiles) {
     device::feedKernelLog("<6>[300] late line\n");
     EXPECT_TRUE(
         device::waitFor([&] { return copied() == text + "<6>[300] late line\n"; }, kPatience));
+
+    // A root changed meanwhile takes the next file.
+    const std::string moved = "/storage/emulated/0/Moved/";
+    ASSERT_EQ(set_vesk_root(moved.c_str()), 0);
+    ASSERT_EQ(create_vesk_folder(), 0);
+    std::string later;
+    for (int i = 0; i < 100; ++i) later += "<6>[moved " + std::to_string(i) + "] line\n";
+    device::feedKernelLog(later);
+    const std::string movedFolder = moved + "AndroidLog/dmesgs/";
+    EXPECT_TRUE(device::waitFor(
+        [&] {
+            for (const std::string& name : listFolder(movedFolder)) {
+                if (matches("dmesg" + kTs + ".txt" + kAny, name) &&
+                    readFile(movedFolder + name).find("[moved ") != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        kPatience));
 
     EXPECT_EQ(stop_dmesg(), 0);
     ASSERT_EQ(reader.wait_for(kPatience), std::future_status::ready);

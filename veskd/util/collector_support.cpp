@@ -6,6 +6,7 @@
 #include "util/log.h"
 #include "util/run_command.h"
 #include "util/vesk_paths.h"
+#include "util/vesk_time.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ constexpr size_t kCommandSize = 128;
 }  // namespace
 
 std::string quoted_root() { return util::ShellQuote(vesk_root()); }
+
+std::string quoted_time() { return util::ShellQuote(vesk_gettime()); }
 
 int copy_into_root(const char* source, const char* fold) {
     char cmd[kCommandSize];
