@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "server/commands.h"
-#include "server/conn_handler.h"
 #include "server/startup.h"
 #include "util/file_watcher.h"
 #include "util/log.h"
@@ -33,9 +32,5 @@ int main() {
 
     std::thread(FileWatcher::timer_remove_if_need).detach();
 
-    ControlLoop::Handlers handlers;
-    handlers.onConnect = client_connected;
-    handlers.onDisconnect = client_disconnected;
-    handlers.onCommand = msg_handler;
-    conn_handler(std::move(handlers));
+    conn_handler();
 }

@@ -26,6 +26,14 @@ using ProtocolTest = DaemonTest;
 TEST_F(ProtocolTest, ConnectTimeLinesFollowTheState) {
     Lines fresh = greeting();
     EXPECT_EQ(fresh, (Lines{{-1, "version 1.2", 0}, {-4, kRoot, 0}, {-5, "0", 0}}));
+    // Start-up without a root property keeps the default root and says so; the release
+    // it settled on is logged once.
+    const std::string log = daemonLog();
+    EXPECT_NE(log.find("use default log patch"), std::string::npos);
+    const std::string release = "android release version = 10";
+    const std::size_t releaseAt = log.find(release);
+    ASSERT_NE(releaseAt, std::string::npos);
+    EXPECT_EQ(log.find(release, releaseAt + 1), std::string::npos);
 
     auto client = connectClient();
     Lines replies = request(*client, "serial:3;action:catch_log;type:logcat,dmesg", 3, 2);

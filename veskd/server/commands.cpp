@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "modules/LogMessages.h"
 #include "server/daemon_state.h"
@@ -101,8 +102,9 @@ void path(const ParsedRequest& request, int socket) {
 }
 
 void rebootCatchLog(const ParsedRequest& request, int socket) {
-    const int result =
-        update_log_config(request.type.c_str(), "log_type") | update_log_config("yes", "log_auto");
+    // The type list goes in before the flag that makes a restart use it.
+    int result = update_log_config(request.type.c_str(), "log_type");
+    result |= update_log_config("yes", "log_auto");
     if (result != 0) {
         VLOGE(kTagServer, "update log config file failed");
         reply_to(socket, request.serial, "reboot_catch_log", result);
@@ -236,3 +238,11 @@ void client_connected(int socket) {
 }
 
 void client_disconnected(int socket) { daemonState().removeClient(socket); }
+
+void conn_handler() {
+    ControlLoop::Handlers handlers;
+    handlers.onConnect = client_connected;
+    handlers.onDisconnect = client_disconnected;
+    handlers.onCommand = msg_handler;
+    serve_control_socket(std::move(handlers));
+}

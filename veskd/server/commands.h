@@ -25,6 +25,9 @@ void dispatch_msg(int serial, std::string& type, DefaultSolicitedMessage::Action
 // Sends a new client the connect-time lines that follow the version line.
 void indication_current_action(int socket);
 
+// The control-socket loop with this daemon's handlers; never returns.
+[[noreturn]] void conn_handler();
+
 // Registers a newly accepted client and greets it.
 void client_connected(int socket);
 void client_disconnected(int socket);

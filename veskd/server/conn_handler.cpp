@@ -118,7 +118,7 @@ void ControlLoop::receiveFrom(int socket) {
     m_handlers.onCommand(cmd);
 }
 
-void conn_handler(ControlLoop::Handlers handlers) {
+void serve_control_socket(ControlLoop::Handlers handlers) {
     const int listenSocket = android_get_control_socket(kControlSocketName);
     ControlLoop loop(listenSocket, std::move(handlers));
     if (listenSocket < 0 || !loop.open()) {

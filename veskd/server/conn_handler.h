@@ -50,4 +50,4 @@ class ControlLoop {
 };
 
 // Gets the control socket that init created for the daemon and serves it for ever.
-[[noreturn]] void conn_handler(ControlLoop::Handlers handlers);
+[[noreturn]] void serve_control_socket(ControlLoop::Handlers handlers);

@@ -23,6 +23,21 @@ constexpr char kPathProperty[] = "persist.vendor.vesk.path";
 // mounted late); it is looked for this many more times, a second apart.
 constexpr int kRootChecks = 3;
 
+// Makes the root named by the property the storage root once it exists. False keeps the
+// default root: no property, a root that never appeared, or one that fails the checks.
+bool adoptPropertyRoot(const char* value) {
+    if (value[0] == '\0') return false;
+    for (int check = 0; check < kRootChecks && access(value, F_OK) != 0; ++check) sleep(1);
+    std::string root;
+    // The property can be set by anyone who may set properties: it gets the same checks
+    // as a client's path command.
+    if (access(value, F_OK) != 0 || !checkRootPath(value, root)) return false;
+    VLOGD(kTagServer, "log patch changed was %s, now", vesk_root().c_str());
+    if (set_vesk_root(root.c_str()) != 0) return false;
+    create_vesk_folder();
+    return true;
+}
+
 }  // namespace
 
 void catch_signal(int sig) {
@@ -35,27 +50,11 @@ void catch_signal(int sig) {
 void settle_storage_root() {
     char value[PROPERTY_VALUE_MAX] = {};
     property_get(kPathProperty, value, "");
-    if (value[0] == '\0') return;
-    for (int check = 0; check < kRootChecks && access(value, F_OK) != 0; ++check) sleep(1);
-    std::string root;
-    // The property can be set by anyone who may set properties: it gets the same checks
-    // as a client's path command.
-    if (access(value, F_OK) != 0 || !checkRootPath(value, root)) {
-        VLOGD(kTagServer, "use default log patch");
-        return;
-    }
-    VLOGD(kTagServer, "log patch changed was %s, now", vesk_root().c_str());
-    if (set_vesk_root(root.c_str()) != 0) {
-        VLOGD(kTagServer, "use default log patch");
-        return;
-    }
-    create_vesk_folder();
+    if (!adoptPropertyRoot(value)) VLOGD(kTagServer, "use default log patch");
 }
 
-void read_release() {
-    init_android_version();
-    VLOGD(kTagServer, "android release version = %d", g_android_version.load());
-}
+// init_android_version logs the release it settles on.
+void read_release() { init_android_version(); }
 
 void restore_settings() {
     SessionSettings& settings = sessionSettings();
