@@ -268,4 +268,21 @@ TEST_F(ProtocolTest, RestartAfterRebootKeepsTheLogBuffers) {
     EXPECT_EQ(find(greeting(), -3), nullptr);
 }
 
+TEST_F(ProtocolTest, RestartDoesNotTurnAStoredListIntoAnotherAction) {
+    {
+        // Answered for the logcat inside it; the list is stored as it came.
+        auto client = connectClient();
+        EXPECT_EQ(request(*client,
+                          "serial:80;action:reboot_catch_log;type:logcat,xaction:clear_log", 80, 1),
+                  (Lines{{80, "logcat", 0}}));
+    }
+    killDaemon();
+    const std::string kept = std::string(kRoot) + "AndroidLog/logcats/before-reboot.txt";
+    writeFile(kept, "collected before the reboot");
+    // The restart has run by the time a client is greeted.
+    startDaemon();
+    EXPECT_TRUE(fileExists(kept)) << "the restart ran a clear";
+    EXPECT_NE(daemonLog().find("would change the restart command"), std::string::npos);
+}
+
 }  // namespace

@@ -78,6 +78,12 @@ void restart_collection() {
     if (parse_log_config(types, "log_type") != 0) return;
     if (strstr(sessionSettings().log_auto, "yes") == nullptr) return;
     VLOGD(kTagServer, "reboot_log = %s", types);
+    // The list is formatted into a request: a ';' or an "action:" in it would make the first
+    // action found another one (a clear, say). The settings file lies in shared storage.
+    if (strchr(types, ';') != nullptr || strstr(types, "action:") != nullptr) {
+        VLOGE(kTagServer, "log_type %s would change the restart command, not restarted", types);
+        return;
+    }
     cmdhandle cmd{};
     const int length =
         snprintf(cmd.text, sizeof(cmd.text), "serial:-1;type:%s;action:reboot_catch_log", types);
