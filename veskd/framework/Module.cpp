@@ -72,12 +72,12 @@ void Module::finishHandling(const std::shared_ptr<Message>& msg) {
 void Module::handleMessage(std::shared_ptr<Message> msg) {
     const Handler* handler = nullptr;
     if (!msg || !findHandler(msg, &handler)) return;
-    if (msg->isExpired()) {
+    // One locked step, so a cancel cannot slip in between the check and the state change.
+    if (!msg->startHandlingUnlessExpired()) {
         FW_LOGD("[%s]: Handler can not be invoked, msg is already cancelled = %s", m_name.c_str(),
                 message_kind_name(msg->m_h));
         return;
     }
-    msg->handlerExecuting();
     printMessageId(msg->m_h->idx);
     Handler copy = *handler;
     copy(msg);
