@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the fuzz variant's fuzzers in one go and runs each for a bounded time from its seed
+# corpus: the daemon's request parser for VESKD_FUZZ_SECONDS (default 60), every other parser
+# of outside input for PARSER_FUZZ_SECONDS each (default 20). A crashing input is kept under
+# build/fuzz/fuzz-artifacts/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+request_seconds=${VESKD_FUZZ_SECONDS:-60}
+parser_seconds=${PARSER_FUZZ_SECONDS:-20}
+
+# target, folder of its binary and seeds, seconds, longest input
+fuzzers=(
+    "veskd_request_fuzzer veskd veskd/fuzz/corpus/request $request_seconds 2048"
+    "veskd_log_config_fuzzer veskd/fuzz veskd/fuzz/corpus/log_config $parser_seconds 4096"
+    "kmsprobe_options_fuzzer kmsprobe/fuzz kmsprobe/fuzz/corpus/options $parser_seconds 256"
+    "kmsprobe_blob_fuzzer kmsprobe/fuzz kmsprobe/fuzz/corpus/blobs $parser_seconds 4096"
+)
+
+targets=()
+for entry in "${fuzzers[@]}"; do
+    read -r target _ <<<"$entry"
+    targets+=("$target")
+done
+bash "$root/scripts/build.sh" fuzz "${targets[@]}"
+
+build=$root/build/fuzz
+artifacts=$build/fuzz-artifacts
+mkdir -p "$artifacts"
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+for entry in "${fuzzers[@]}"; do
+    read -r target folder seeds seconds max_len <<<"$entry"
+    echo "== fuzzing $target for ${seconds}s"
+    mkdir "$corpus/$target"
+    cp "$root/$seeds"/* "$corpus/$target"/
+    "$build/$folder/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+        -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$corpus/$target"
+done
