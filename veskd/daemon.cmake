@@ -81,8 +81,6 @@ endif()
 
 # libFuzzer target for the request parser (clang, -DVENDOR_FUZZ=ON).
 if(VENDOR_FUZZ)
-    add_executable(veskd_request_fuzzer fuzz/request_fuzzer.cpp)
-    target_compile_options(veskd_request_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(veskd_request_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_libraries(veskd_request_fuzzer PRIVATE veskd_protocol veskctl_core)
+    vendor_add_fuzzer(NAME veskd_request_fuzzer SOURCES fuzz/request_fuzzer.cpp
+                      LIBS veskd_protocol veskctl_core)
 endif()
