@@ -59,7 +59,7 @@ endif()
 # End-to-end: the real daemon inside the emulated device, started through the launcher.
 if(VENDOR_BUILD_TESTS AND TARGET veskd AND COMMAND vendor_add_device_test)
     add_library(veskd_e2e_fixture STATIC e2e/daemon_fixture.cpp)
-    target_link_libraries(veskd_e2e_fixture PUBLIC veskctl_core platform_device_testing
+    target_link_libraries(veskd_e2e_fixture PUBLIC veskctl_core vesk_test_support platform_device_testing
         GTest::gtest)
     target_compile_definitions(veskd_e2e_fixture PUBLIC
         VESKD_PATH="$<TARGET_FILE:veskd>" VESKCTL_PATH="$<TARGET_FILE:veskctl>"

@@ -9,24 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <sstream>
 
 using namespace std::chrono_literals;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 void DaemonTest::SetUp() {
     ASSERT_TRUE(device::insideDevice()) << "run through device-run";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/temp_tree.h"
 #include "veskctl/client.h"
 
 // Runs the real daemon inside the emulated device, its control socket created and handed
@@ -50,7 +51,3 @@ class DaemonTest : public ::testing::Test {
 [[noreturn]] void startTaggedDaemon(const std::string& logPath);
 // Kills every process started under this process's tag.
 void killTaggedProcesses();
-
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& text);
-bool fileExists(const std::string& path);

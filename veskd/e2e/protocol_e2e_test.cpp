@@ -140,9 +140,9 @@ TEST_F(ProtocolTest, ClearLogEmptiesTheTreeButKeepsTheSettings) {
     Lines got = request(*client, "serial:7;action:clear_log", 7, 1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], (Reply{7, "clear_log", 0}));
-    EXPECT_FALSE(fileExists(stray));
-    EXPECT_FALSE(fileExists(std::string(kRoot) + "leftover"));
-    EXPECT_TRUE(fileExists(std::string(kRoot) + "AndroidLog/logcats"));
+    EXPECT_FALSE(exists(stray));
+    EXPECT_FALSE(exists(std::string(kRoot) + "leftover"));
+    EXPECT_TRUE(exists(std::string(kRoot) + "AndroidLog/logcats"));
     EXPECT_NE(readFile(std::string(kRoot) + "log_config.json").find("\"out_date\":\t\"4\""),
               std::string::npos);
 }
@@ -174,8 +174,8 @@ TEST_F(ProtocolTest, PathAcceptsOnlySafeRoots) {
         EXPECT_EQ(got[0], (Reply{serial, "path", c.result})) << c.value;
         EXPECT_EQ(find(greeting(), -4)->type, c.root) << c.value;
     }
-    EXPECT_TRUE(fileExists("/data/more/AndroidLog/dmesgs"));
-    EXPECT_TRUE(fileExists("/data/more/log_config.json"));
+    EXPECT_TRUE(exists("/data/more/AndroidLog/dmesgs"));
+    EXPECT_TRUE(exists("/data/more/log_config.json"));
     EXPECT_EQ(readFile("/data/property/persist.vendor.vesk.path").find("/data/more/"), 0u);
     // Logs now go under the new root.
     request(*client, "serial:40;action:catch_log;type:logcat", 40, 1);
@@ -281,7 +281,7 @@ TEST_F(ProtocolTest, RestartDoesNotTurnAStoredListIntoAnotherAction) {
     writeFile(kept, "collected before the reboot");
     // The restart has run by the time a client is greeted.
     startDaemon();
-    EXPECT_TRUE(fileExists(kept)) << "the restart ran a clear";
+    EXPECT_TRUE(exists(kept)) << "the restart ran a clear";
     EXPECT_NE(daemonLog().find("would change the restart command"), std::string::npos);
 }
 
