@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../tests/fake_blobs.h"
 #include "dump.h"
 
 namespace {
@@ -15,34 +16,6 @@ FILE* sink() {
     static FILE* null_out = std::fopen("/dev/null", "w");
     return null_out;
 }
-
-// Serves the input as blob `blob_id`, copied to an allocation of exactly its length as the
-// kernel's ioctl would fill it, and counts blobs not yet handed back.
-struct input_blobs {
-    const uint8_t* data;
-    uint32_t size;
-    int outstanding = 0;
-
-    blob_source source() {
-        return {[this](uint32_t id) -> drmModePropertyBlobRes* {
-                    if (id != blob_id) return nullptr;
-                    auto* blob = new drmModePropertyBlobRes{};
-                    blob->id = id;
-                    blob->length = size;
-                    if (size != 0) {
-                        blob->data = new uint8_t[size];
-                        std::memcpy(blob->data, data, size);
-                    }
-                    ++outstanding;
-                    return blob;
-                },
-                [this](drmModePropertyBlobRes* blob) {
-                    delete[] static_cast<uint8_t*>(blob->data);
-                    delete blob;
-                    --outstanding;
-                }};
-    }
-};
 
 drmModePropertyRes in_formats_property(uint32_t* blob_ids) {
     drmModePropertyRes prop{};
@@ -58,7 +31,9 @@ drmModePropertyRes in_formats_property(uint32_t* blob_ids) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > UINT32_MAX) return 0;
-    input_blobs blobs{data, static_cast<uint32_t>(size)};
+    // Served at exactly its length, as the kernel's ioctl would fill it.
+    fake_blobs blobs;
+    blobs.add(blob_id, std::vector<uint8_t>(data, data + size));
     const blob_source source = blobs.source();
 
     dump_blob(sink(), source, blob_id);
@@ -67,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const drmModePropertyRes prop = in_formats_property(blob_ids);
     dump_prop(sink(), source, &prop, prop.prop_id, blob_id);
 
-    if (blobs.outstanding != 0) __builtin_trap();
+    if (blobs.outstanding() != 0) __builtin_trap();
     return 0;
 }
