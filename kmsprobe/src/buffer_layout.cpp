@@ -2,6 +2,8 @@
 
 #include <drm_fourcc.h>
 
+#include <cerrno>
+
 #include "formats.h"
 
 namespace {
@@ -18,17 +20,20 @@ const height_scale height_scales[] = {
 
 }  // namespace
 
-bool bo_geometry(uint32_t format, uint32_t height, buffer_geometry* geometry) {
+int bo_geometry(uint32_t format, uint32_t height, buffer_geometry* geometry) {
     const util_format_info* info = util_format_info_find(format);
-    if (info == nullptr) return false;
+    if (info == nullptr) return -EINVAL;
     uint64_t rows = height;
+    // Rounded up: an odd height of 4:2:0 still has a chroma row for its last luma row.
     for (const height_scale& scale : height_scales) {
-        if (scale.format == format) rows = rows * scale.numerator / scale.denominator;
+        if (scale.format == format) {
+            rows = (rows * scale.numerator + scale.denominator - 1) / scale.denominator;
+        }
     }
-    if (rows > UINT32_MAX) return false;
+    if (rows > UINT32_MAX) return -EOVERFLOW;
     geometry->bits_per_pixel = format_bits_per_pixel(info->family);
     geometry->buffer_height = static_cast<uint32_t>(rows);
-    return true;
+    return 0;
 }
 
 unsigned bo_plane_layout(uint32_t format, uint32_t height, uint32_t pitch, uint32_t offsets[4],
@@ -45,7 +50,7 @@ unsigned bo_plane_layout(uint32_t format, uint32_t height, uint32_t pitch, uint3
         case format_family::yuv_planar:
             offsets[1] = pitch * height;
             pitches[1] = pitch / 2;
-            offsets[2] = offsets[1] + pitches[1] * height / 2;
+            offsets[2] = offsets[1] + pitches[1] * (height / 2 + height % 2);
             pitches[2] = pitch / 2;
             return 3;
         default:

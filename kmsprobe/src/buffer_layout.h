@@ -9,8 +9,8 @@ struct buffer_geometry {
     uint32_t buffer_height;  // rows of the dumb buffer, chroma planes included
 };
 
-// False for a fourcc of no family or a height whose buffer would not fit 32 bits.
-bool bo_geometry(uint32_t format, uint32_t height, buffer_geometry* geometry);
+// 0, -EINVAL for a fourcc of no family, or -EOVERFLOW when the buffer's rows do not fit 32 bits.
+int bo_geometry(uint32_t format, uint32_t height, buffer_geometry* geometry);
 
 // Offsets and pitches of the planes of `format`; entries of absent planes are left alone.
 // Returns the number of planes (0 for a fourcc of no family).

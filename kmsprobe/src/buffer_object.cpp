@@ -34,8 +34,13 @@ buffer_object* bo_create(int fd, uint32_t format, uint32_t width, uint32_t heigh
                          uint32_t handles[4], uint32_t pitches[4], uint32_t offsets[4],
                          unsigned pattern) {
     buffer_geometry geometry{};
-    if (!bo_geometry(format, height, &geometry)) {
+    const int geometry_status = bo_geometry(format, height, &geometry);
+    if (geometry_status == -EINVAL) {
         std::fprintf(stderr, "unsupported format 0x%08x\n", format);
+        return nullptr;
+    }
+    if (geometry_status != 0) {
+        std::fprintf(stderr, "failed to create dumb buffer: %s\n", std::strerror(-geometry_status));
         return nullptr;
     }
 
@@ -80,17 +85,24 @@ buffer_object* bo_create(int fd, uint32_t format, uint32_t width, uint32_t heigh
     }
     bo->ptr = ptr;
 
-    const unsigned planes = bo_plane_layout(format, height, bo->pitch, offsets, pitches);
-    void* plane_addresses[3] = {nullptr, nullptr, nullptr};
-    for (unsigned i = 0; i < planes; ++i) {
-        handles[i] = bo->handle;
-        plane_addresses[i] = static_cast<uint8_t*>(ptr) + offsets[i];
-    }
-    util_fill_pattern(format, pattern, plane_addresses, width, height, pitches[0]);
+    const unsigned planes =
+        bo_paint(ptr, format, width, height, bo->pitch, offsets, pitches, pattern);
+    for (unsigned i = 0; i < planes; ++i) handles[i] = bo->handle;
 
     munmap(bo->ptr, bo->size);
     bo->ptr = nullptr;
     return bo;
+}
+
+unsigned bo_paint(void* mapping, uint32_t format, uint32_t width, uint32_t height, uint32_t pitch,
+                  uint32_t offsets[4], uint32_t pitches[4], unsigned pattern) {
+    const unsigned planes = bo_plane_layout(format, height, pitch, offsets, pitches);
+    void* plane_addresses[3] = {nullptr, nullptr, nullptr};
+    for (unsigned i = 0; i < planes; ++i) {
+        plane_addresses[i] = static_cast<uint8_t*>(mapping) + offsets[i];
+    }
+    util_fill_pattern(format, pattern, plane_addresses, width, height, pitch);
+    return planes;
 }
 
 void bo_destroy(buffer_object* bo) {

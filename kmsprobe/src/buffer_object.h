@@ -18,3 +18,8 @@ buffer_object* bo_create(int fd, uint32_t format, uint32_t width, uint32_t heigh
                          uint32_t handles[4], uint32_t pitches[4], uint32_t offsets[4],
                          unsigned pattern);
 void bo_destroy(buffer_object* bo);
+
+// The part of bo_create after the mapping: lays the format's planes out in `mapping` (pitch ×
+// the buffer height of bo_geometry) and paints them. Returns the number of planes.
+unsigned bo_paint(void* mapping, uint32_t format, uint32_t width, uint32_t height, uint32_t pitch,
+                  uint32_t offsets[4], uint32_t pitches[4], unsigned pattern);

@@ -135,7 +135,7 @@ inline void store(std::vector<uint8_t>& buf, size_t at, uint64_t value, unsigned
 // Plane offsets as the buffer layout gives them.
 inline size_t chroma_offset(unsigned stride, unsigned height) { return size_t{stride} * height; }
 inline size_t second_chroma_offset(unsigned stride, unsigned height) {
-    return size_t{stride} * height + size_t{stride / 2} * height / 2;
+    return size_t{stride} * height + size_t{stride / 2} * ((height + 1) / 2);
 }
 
 // Paints a single-plane RGB image into `buf` (which must hold height * stride bytes).

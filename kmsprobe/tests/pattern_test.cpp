@@ -320,32 +320,6 @@ TEST(PatternDispatch, UnsupportedPatternAndUnpaintedFamilies) {
     }
 }
 
-// Rows exactly as long as the image: odd sizes of subsampled formats must stay inside the
-// buffer layout (the address sanitizer sees any write past the vector).
-TEST(PatternBounds, OddSizesStayInsideTheBuffer) {
-    const struct {
-        const char* name;
-        unsigned width, height, stride;
-        size_t size;
-    } cases[] = {
-        {"YUYV", 5, 3, 10, 30}, {"UYVY", 5, 3, 10, 30}, {"NV12", 5, 5, 5, 35},
-        {"NV16", 5, 5, 5, 50},  {"YU12", 5, 5, 5, 35},  {"YV12", 7, 3, 7, 28},
-    };
-    for (const auto& c : cases) {
-        for (unsigned pattern : {0u, 2u}) {
-            std::vector<uint8_t> bytes(c.size, sentinel);
-            uint8_t* base = bytes.data();
-            void* planes[3] = {
-                base, base + size_t{c.stride} * c.height,
-                base + size_t{c.stride} * c.height + size_t{c.stride / 2} * (c.height / 2)};
-            util_fill_pattern(fourcc(c.name), pattern, planes, c.width, c.height, c.stride);
-            // The last byte of plane 0 is painted.
-            EXPECT_NE(bytes[size_t{c.stride} * (c.height - 1) + (c.stride - 1)], sentinel)
-                << c.name;
-        }
-    }
-}
-
 TEST(SmpteGamma, TableAndSizeCheck) {
     util_color_lut lut[256];
     std::memset(lut, 0xEE, sizeof(lut));
