@@ -1,0 +1,101 @@
+// The binder objects behind the C handles, shared by the parcel, binder and session code.
+#pragma once
+
+#include <android/binder_ibinder.h>
+#include <android/binder_parcel.h>
+#include <android/binder_status.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct AStatus {
+    binder_exception_t exception = EX_NONE;
+    binder_status_t status = STATUS_OK;
+    int32_t service_specific = 0;
+    std::string message;
+};
+
+struct AIBinder_Class {
+    std::string descriptor;
+    AIBinder_Class_onCreate on_create = nullptr;
+    AIBinder_Class_onDestroy on_destroy = nullptr;
+    AIBinder_Class_onTransact on_transact = nullptr;
+    std::atomic<AIBinder_onDump> on_dump{nullptr};
+    std::atomic<AIBinder_handleShellCommand> on_shell_command{nullptr};
+};
+
+namespace binder_detail {
+
+// What a remote binder calls into: the session that reaches the object it stands for.
+class remote_endpoint {
+  public:
+    virtual ~remote_endpoint() = default;
+    // `in` is positioned at its start; a two-way call fills *out on success.
+    virtual binder_status_t transact(AIBinder* binder, transaction_code_t code, const AParcel& in,
+                                     AParcel** out, binder_flags_t flags) = 0;
+    virtual bool alive() const = 0;
+    // The last strong reference to `binder` is gone.
+    virtual void released(AIBinder* binder) = 0;
+};
+
+}  // namespace binder_detail
+
+struct AIBinder {
+    // Strong references; the object is freed when the weak count (one for all strong
+    // references together, one per AIBinder_Weak) drops to zero.
+    std::atomic<int32_t> strong{1};
+    std::atomic<int32_t> weak{1};
+    std::atomic<bool> vintf_stable{false};
+    std::atomic<const AIBinder_Class*> clazz{nullptr};
+
+    // Local binders.
+    void* user_data = nullptr;
+
+    // Remote binders: the session, the object's id there and its class descriptor.
+    std::shared_ptr<binder_detail::remote_endpoint> remote;
+    uint64_t remote_id = 0;
+    std::string remote_descriptor;
+    // References the peer handed over for this binder (guarded by the session).
+    uint32_t remote_refs = 0;
+};
+
+struct AParcel {
+    std::vector<uint8_t> data;
+    mutable size_t position = 0;
+    // Binders written into the parcel, each holding one strong reference.
+    std::vector<AIBinder*> objects;
+    // The binder a request parcel was prepared for.
+    const AIBinder* target = nullptr;
+    bool clear_on_delete = false;
+
+    AParcel() = default;
+    AParcel(const AParcel&) = delete;
+    AParcel& operator=(const AParcel&) = delete;
+    ~AParcel();
+};
+
+namespace binder_detail {
+
+// Largest parcel data: writes beyond it fail with STATUS_NO_MEMORY.
+constexpr size_t max_parcel_size = 16u << 20;
+
+// Delivers a transaction to a local binder: system codes, the interface token check, then
+// the class's handler.
+binder_status_t transact_local(AIBinder* binder, transaction_code_t code, const AParcel& in,
+                               AParcel& out);
+
+// A remote binder for an object of `endpoint`, with one strong reference.
+AIBinder* new_remote_binder(std::shared_ptr<remote_endpoint> endpoint, uint64_t id,
+                            std::string descriptor, bool vintf_stable);
+
+// Takes a strong reference unless the last one is already gone (then false).
+bool promote(AIBinder* binder);
+
+// Reads a string into `text`; `is_null` tells a null string apart from an empty one.
+binder_status_t read_utf8(const AParcel* parcel, std::string* text, bool* is_null);
+binder_status_t write_utf8(AParcel* parcel, const std::string& text);
+
+}  // namespace binder_detail

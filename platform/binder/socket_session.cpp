@@ -1,0 +1,417 @@
+// The socket session: a reader thread takes frames off the socket, one server thread runs
+// one-way calls in the order they came, and a small pool runs two-way calls, so a call may
+// call back into the peer while it is being served.
+#include "socket_session.h"
+
+#include <android/binder_stability.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace binder_detail {
+
+namespace {
+
+enum : uint32_t {
+    // A binder of the sender's (exported by it) or of the receiver's (exported to it).
+    sender_binder = 0,
+    receiver_binder = 1,
+};
+
+constexpr size_t max_twoway_servers = 8;
+constexpr uint64_t root_id = 0;
+// How long a caller waits for the peer's greeting.
+constexpr auto greeting_timeout = std::chrono::seconds(30);
+
+void release_all(const std::vector<AIBinder*>& binders) {
+    for (AIBinder* binder : binders) AIBinder_decStrong(binder);
+}
+
+}  // namespace
+
+socket_session::~socket_session() { ::close(fd_); }
+
+binder_status_t socket_session::start(AIBinder* root) {
+    if (root != nullptr && !AIBinder_isVintfStable(root)) return STATUS_BAD_TYPE;
+    frame_writer hello(frame_type::hello);
+    hello.u32(root != nullptr);
+    hello.u32(root != nullptr);
+    hello.text(root == nullptr ? std::string() : AIBinder_getClass(root)->descriptor);
+    if (root != nullptr) {
+        AIBinder_incStrong(root);
+        root_ = root;
+    }
+    hello.finish();
+    if (!send(hello)) return STATUS_DEAD_OBJECT;
+    reader_ = std::thread([this] { read_loop(); });
+    return STATUS_OK;
+}
+
+AIBinder* socket_session::peer_root() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, greeting_timeout, [this] { return greeted_ || dead_; });
+    if (dead_ || !peer_has_root_) return nullptr;
+    return import_locked(peer_root_);
+}
+
+void socket_session::stop() {
+    ::shutdown(fd_, SHUT_RDWR);
+    if (reader_.joinable()) reader_.join();
+    // The reader has ended the session: no server starts any more.
+    for (std::thread& server : servers_) server.join();
+    servers_.clear();
+}
+
+bool socket_session::ended() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dead_;
+}
+
+bool socket_session::send(frame_writer& frame) {
+    std::lock_guard<std::mutex> lock(send_mutex_);
+    return write_full(fd_, frame.buffer().data(), frame.buffer().size());
+}
+
+void socket_session::end() {
+    std::vector<AIBinder*> dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (dead_) return;
+        dead_ = true;
+        for (auto& entry : exports_) dropped.push_back(entry.second.binder);
+        exports_.clear();
+        export_ids_.clear();
+        if (root_ != nullptr) dropped.push_back(root_);
+        root_ = nullptr;
+        for (auto& entry : pending_) {
+            entry.second->done = true;
+            entry.second->status = STATUS_DEAD_OBJECT;
+        }
+    }
+    changed_.notify_all();
+    ::shutdown(fd_, SHUT_RDWR);
+    release_all(dropped);
+}
+
+void socket_session::read_loop() {
+    std::vector<uint8_t> payload;
+    for (;;) {
+        uint8_t header[frame_header_size];
+        if (!read_full(fd_, header, sizeof(header))) break;
+        frame_reader fields(header, sizeof(header));
+        uint32_t size = 0, type = 0;
+        fields.u32(&size);
+        fields.u32(&type);
+        if (size > max_frame_payload) break;
+        payload.resize(size);
+        if (!read_full(fd_, payload.data(), size)) break;
+        if (!handle_frame(type, payload.data(), size)) break;
+    }
+    end();
+}
+
+bool socket_session::handle_frame(uint32_t type, const uint8_t* payload, size_t size) {
+    frame_reader in(payload, size);
+    switch (frame_type(type)) {
+        case frame_type::hello:
+            return handle_hello(in);
+        case frame_type::transact:
+            return handle_transact(in);
+        case frame_type::reply:
+            return handle_reply(in);
+        case frame_type::release:
+            return handle_release(in);
+    }
+    return false;
+}
+
+bool socket_session::handle_hello(frame_reader& in) {
+    uint32_t has_root = 0, stable = 0;
+    wire_object root{sender_binder, root_id, false, {}};
+    if (!in.u32(&has_root) || !in.u32(&stable) ||
+        !in.text(&root.descriptor, max_descriptor_length) || !in.at_end())
+        return false;
+    root.stable = stable != 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (greeted_) return false;
+        greeted_ = true;
+        peer_has_root_ = has_root != 0;
+        peer_root_ = root;
+    }
+    changed_.notify_all();
+    return true;
+}
+
+bool socket_session::handle_transact(frame_reader& in) {
+    incoming_call call{};
+    uint64_t target_id = 0;
+    if (!in.u64(&call.transaction) || !in.u64(&target_id) || !in.u32(&call.code) ||
+        !in.u32(&call.flags) || !decode_parcel(in, &call.request))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (target_id == root_id) {
+            call.target = root_;
+        } else {
+            auto it = exports_.find(target_id);
+            call.target = it == exports_.end() ? nullptr : it->second.binder;
+        }
+        if (call.target == nullptr) return false;
+        AIBinder_incStrong(call.target);
+    }
+    queue_call(std::move(call));
+    return true;
+}
+
+void socket_session::queue_call(incoming_call call) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (call.flags & FLAG_ONEWAY) {
+        oneway_calls_.push_back(std::move(call));
+        if (!oneway_server_) {
+            oneway_server_ = true;
+            servers_.emplace_back([this] { serve_loop(&oneway_calls_, false); });
+        }
+    } else {
+        twoway_calls_.push_back(std::move(call));
+        if (idle_servers_ < twoway_calls_.size() && twoway_servers_ < max_twoway_servers) {
+            ++twoway_servers_;
+            servers_.emplace_back([this] { serve_loop(&twoway_calls_, true); });
+        }
+    }
+    changed_.notify_all();
+}
+
+void socket_session::serve_loop(std::deque<incoming_call>* queue, bool counts_idle) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        if (counts_idle) ++idle_servers_;
+        changed_.wait(lock, [&] { return !queue->empty() || dead_; });
+        if (counts_idle) --idle_servers_;
+        // Calls that arrived before the peer went are still served.
+        if (queue->empty()) return;
+        incoming_call call = std::move(queue->front());
+        queue->pop_front();
+        lock.unlock();
+        serve(call);
+        lock.lock();
+    }
+}
+
+void socket_session::serve(incoming_call& call) {
+    AParcel reply;
+    binder_status_t status = transact_local(call.target, call.code, *call.request, reply);
+    AIBinder_decStrong(call.target);
+    call.request.reset();
+    if (call.flags & FLAG_ONEWAY) return;
+
+    frame_writer frame(frame_type::reply);
+    frame.u64(call.transaction);
+    const size_t status_at = frame.size();
+    frame.u32(0);
+    if (status == STATUS_OK) status = encode_parcel(reply, frame);
+    if (status == STATUS_OK && !frame.finish()) status = STATUS_FAILED_TRANSACTION;
+    if (status != STATUS_OK) {
+        frame.truncate(status_at + 4);
+        frame.finish();
+    }
+    frame.patch_u32(status_at, uint32_t(status));
+    send(frame);
+}
+
+bool socket_session::handle_reply(frame_reader& in) {
+    uint64_t transaction = 0;
+    uint32_t status = 0;
+    std::unique_ptr<AParcel> reply;
+    if (!in.u64(&transaction) || !in.u32(&status)) return false;
+    if (binder_status_t(status) == STATUS_OK && !decode_parcel(in, &reply)) return false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = pending_.find(transaction);
+        if (it == pending_.end() || it->second->done) return false;
+        it->second->done = true;
+        it->second->status = binder_status_t(status);
+        it->second->reply = std::move(reply);
+    }
+    changed_.notify_all();
+    return true;
+}
+
+bool socket_session::handle_release(frame_reader& in) {
+    uint64_t id = 0;
+    uint32_t refs = 0;
+    if (!in.u64(&id) || !in.u32(&refs) || !in.at_end()) return false;
+    if (id == root_id) return true;
+    AIBinder* dropped = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = exports_.find(id);
+        if (it == exports_.end() || refs > it->second.refs) return false;
+        it->second.refs -= refs;
+        if (it->second.refs == 0) {
+            dropped = it->second.binder;
+            export_ids_.erase(dropped);
+            exports_.erase(it);
+        }
+    }
+    if (dropped != nullptr) AIBinder_decStrong(dropped);
+    return true;
+}
+
+binder_status_t socket_session::transact(AIBinder* binder, transaction_code_t code,
+                                         const AParcel& in, AParcel** out, binder_flags_t flags) {
+    const bool oneway = (flags & FLAG_ONEWAY) != 0;
+    auto pending = std::make_shared<pending_reply>();
+    uint64_t transaction = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (dead_) return STATUS_DEAD_OBJECT;
+        if (!oneway) {
+            transaction = next_transaction_++;
+            pending_[transaction] = pending;
+        }
+    }
+    auto forget = [&] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending_.erase(transaction);
+    };
+    frame_writer frame(frame_type::transact);
+    frame.u64(transaction);
+    frame.u64(binder->remote_id);
+    frame.u32(code);
+    frame.u32(flags);
+    binder_status_t status = encode_parcel(in, frame);
+    if (status == STATUS_OK && !frame.finish()) status = STATUS_FAILED_TRANSACTION;
+    if (status == STATUS_OK && !send(frame)) status = STATUS_DEAD_OBJECT;
+    if (status != STATUS_OK || oneway) {
+        if (!oneway) forget();
+        return status;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return pending->done; });
+    pending_.erase(transaction);
+    lock.unlock();
+    if (pending->status == STATUS_OK) *out = pending->reply.release();
+    return pending->status;
+}
+
+void socket_session::released(AIBinder* binder) {
+    uint32_t refs = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = imports_.find(binder->remote_id);
+        if (it != imports_.end() && it->second == binder) imports_.erase(it);
+        refs = binder->remote_refs;
+        if (dead_ || refs == 0 || binder->remote_id == root_id) return;
+    }
+    frame_writer frame(frame_type::release);
+    frame.u64(binder->remote_id);
+    frame.u32(refs);
+    frame.finish();
+    send(frame);
+}
+
+binder_status_t socket_session::encode_parcel(const AParcel& parcel, frame_writer& out) {
+    std::vector<wire_object> objects;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // Checked in full first, so that a refused parcel exports nothing.
+        for (AIBinder* binder : parcel.objects) {
+            if (binder->remote != nullptr && binder->remote.get() != this)
+                return STATUS_INVALID_OPERATION;
+            if (binder->remote == nullptr && !AIBinder_isVintfStable(binder))
+                return STATUS_BAD_TYPE;
+        }
+        for (AIBinder* binder : parcel.objects) {
+            if (binder->remote != nullptr) {
+                objects.push_back({receiver_binder, binder->remote_id, true, {}});
+            } else {
+                objects.push_back(
+                    {sender_binder, export_locked(binder), true, binder->clazz.load()->descriptor});
+            }
+        }
+    }
+    out.u32(uint32_t(parcel.data.size()));
+    out.bytes(parcel.data.data(), parcel.data.size());
+    out.u32(uint32_t(objects.size()));
+    for (const wire_object& object : objects) {
+        out.u32(object.kind);
+        out.u64(object.id);
+        out.u32(object.stable);
+        out.text(object.descriptor);
+    }
+    return STATUS_OK;
+}
+
+bool socket_session::decode_parcel(frame_reader& in, std::unique_ptr<AParcel>* parcel) {
+    uint32_t size = 0, count = 0;
+    const uint8_t* data = nullptr;
+    if (!in.u32(&size) || !in.bytes(size, &data) || !in.u32(&count)) return false;
+    // Every binder takes eight bytes of the data.
+    if (count > size / 8) return false;
+    std::vector<wire_object> objects(count);
+    for (wire_object& object : objects) {
+        uint32_t stable = 0;
+        if (!in.u32(&object.kind) || !in.u64(&object.id) || !in.u32(&stable) ||
+            !in.text(&object.descriptor, max_descriptor_length) || object.kind > receiver_binder)
+            return false;
+        object.stable = stable != 0;
+    }
+    if (!in.at_end()) return false;
+
+    auto result = std::make_unique<AParcel>();
+    result->data.assign(data, data + size);
+    bool resolved = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const wire_object& object : objects) {
+            AIBinder* binder = nullptr;
+            if (object.kind == sender_binder) {
+                binder = import_locked(object);
+            } else if (object.id == root_id) {
+                binder = root_;
+            } else if (auto it = exports_.find(object.id); it != exports_.end()) {
+                binder = it->second.binder;
+            }
+            if (binder == nullptr) {
+                resolved = false;
+                break;
+            }
+            if (object.kind == receiver_binder) AIBinder_incStrong(binder);
+            result->objects.push_back(binder);
+        }
+    }
+    // The references are dropped outside the lock, since that may release remote binders.
+    if (resolved) *parcel = std::move(result);
+    return resolved;
+}
+
+uint64_t socket_session::export_locked(AIBinder* binder) {
+    if (binder == root_) return root_id;
+    auto it = export_ids_.find(binder);
+    uint64_t id = 0;
+    if (it != export_ids_.end()) {
+        id = it->second;
+    } else {
+        id = next_export_++;
+        AIBinder_incStrong(binder);
+        exports_[id] = {binder, 0};
+        export_ids_[binder] = id;
+    }
+    ++exports_[id].refs;
+    return id;
+}
+
+AIBinder* socket_session::import_locked(const wire_object& object) {
+    auto it = imports_.find(object.id);
+    if (it != imports_.end() && promote(it->second)) {
+        ++it->second->remote_refs;
+        return it->second;
+    }
+    AIBinder* binder =
+        new_remote_binder(shared_from_this(), object.id, object.descriptor, object.stable);
+    binder->remote_refs = 1;
+    imports_[object.id] = binder;
+    return binder;
+}
+
+}  // namespace binder_detail

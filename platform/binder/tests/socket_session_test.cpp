@@ -1,0 +1,185 @@
+// Socket sessions: calls, callbacks and binders in both directions, references handed back,
+// stability, a peer that goes away or speaks nonsense, and the server.
+#include <android/binder_socket.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "test_classes.h"
+
+namespace {
+
+using namespace binder_test;
+
+// Waits until `ready` holds, for at most ten seconds.
+template <typename Predicate>
+bool eventually(Predicate ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Two sessions joined by a socket pair, standing for two processes; each serves a counter.
+struct session_pair : ::testing::Test {
+    counter_object server_object, client_object;
+    ABinderSocketSession* server = nullptr;
+    ABinderSocketSession* client = nullptr;
+
+    void SetUp() override {
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        server = ABinderSocketSession_new(fds[0], new_counter(&server_object).get());
+        client = ABinderSocketSession_new(fds[1], nullptr);
+        ASSERT_NE(server, nullptr);
+        ASSERT_NE(client, nullptr);
+    }
+    void TearDown() override {
+        ABinderSocketSession_delete(client);
+        ABinderSocketSession_delete(server);
+    }
+    ndk::SpAIBinder root() {
+        ndk::SpAIBinder binder(ABinderSocketSession_getRoot(client));
+        EXPECT_TRUE(AIBinder_associateClass(binder.get(), counter_class()));
+        return binder;
+    }
+};
+
+binder_status_t call_back_through(AIBinder* remote, AIBinder* callback, int32_t value,
+                                  int32_t* result) {
+    ndk::ScopedAParcel in, out;
+    binder_status_t status = AIBinder_prepareTransaction(remote, in.getR());
+    if (status == STATUS_OK) status = AParcel_writeStrongBinder(in.get(), callback);
+    if (status == STATUS_OK) status = AParcel_writeInt32(in.get(), value);
+    if (status == STATUS_OK)
+        status = AIBinder_transact(remote, call_back, in.getR(), out.getR(), 0);
+    if (status == STATUS_OK) status = AParcel_readInt32(out.get(), result);
+    return status;
+}
+
+TEST_F(session_pair, CallsReachThePeersRoot) {
+    ndk::SpAIBinder remote = root();
+    EXPECT_TRUE(AIBinder_isRemote(remote.get()));
+    EXPECT_TRUE(AIBinder_isVintfStable(remote.get()));
+    EXPECT_FALSE(AIBinder_associateClass(remote.get(), other_class()));
+    EXPECT_EQ(ABinderSocketSession_getRoot(server), nullptr);
+    int32_t result = 0;
+    EXPECT_EQ(call_add_one(remote.get(), 9, &result), STATUS_OK);
+    EXPECT_EQ(result, 10);
+    EXPECT_EQ(AIBinder_ping(remote.get()), STATUS_OK);
+    // One-way calls arrive in the order they were sent.
+    for (int32_t i = 0; i < 50; ++i) {
+        ndk::ScopedAParcel in, out;
+        ASSERT_EQ(AIBinder_prepareTransaction(remote.get(), in.getR()), STATUS_OK);
+        AParcel_writeInt32(in.get(), i);
+        ASSERT_EQ(AIBinder_transact(remote.get(), record, in.getR(), out.getR(), FLAG_ONEWAY),
+                  STATUS_OK);
+    }
+    std::vector<int32_t> recorded = server_object.wait_for(50);
+    ASSERT_EQ(recorded.size(), 50u);
+    for (int32_t i = 0; i < 50; ++i) EXPECT_EQ(recorded[size_t(i)], i);
+}
+
+TEST_F(session_pair, BinderArgumentsCallBackAndReturnHome) {
+    ndk::SpAIBinder remote = root();
+    ndk::SpAIBinder callback = new_counter(&client_object);
+    int32_t result = 0;
+    // The server calls the client's binder while the client waits for the server's reply.
+    EXPECT_EQ(call_back_through(remote.get(), callback.get(), 1, &result), STATUS_OK);
+    EXPECT_EQ(result, 2);
+    // The server's own root, sent back to it, is its local binder again.
+    EXPECT_EQ(call_back_through(remote.get(), remote.get(), 5, &result), STATUS_OK);
+    EXPECT_EQ(result, 6);
+    // Once the server has dropped the client's binder, the client's is the only reference.
+    EXPECT_TRUE(eventually([&] { return AIBinder_debugGetRefCount(callback.get()) == 1; }));
+    // A binder the peer could not trust across the boundary stays home.
+    counter_object plain_object;
+    ndk::SpAIBinder plain = new_counter(&plain_object, false);
+    EXPECT_EQ(call_back_through(remote.get(), plain.get(), 1, &result), STATUS_BAD_TYPE);
+    EXPECT_EQ(AIBinder_debugGetRefCount(plain.get()), 1);
+}
+
+TEST_F(session_pair, APeerThatGoesAwayGivesDeadObject) {
+    ndk::SpAIBinder remote = root();
+    ABinderSocketSession_delete(server);
+    server = nullptr;
+    EXPECT_TRUE(eventually([&] { return !AIBinder_isAlive(remote.get()); }));
+    int32_t result = 0;
+    EXPECT_EQ(call_add_one(remote.get(), 1, &result), STATUS_DEAD_OBJECT);
+    EXPECT_EQ(call_add_one(remote.get(), 1, &result, FLAG_ONEWAY), STATUS_DEAD_OBJECT);
+    // The server's root was released with the session.
+    EXPECT_EQ(server_object.destroyed, 1);
+}
+
+TEST(SocketSession, NonsenseFromThePeerEndsTheSession) {
+    const std::vector<std::vector<uint8_t>> frames = {
+        {4, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0},                           // unknown frame type
+        {0xff, 0xff, 0xff, 0xff, 2, 0, 0, 0},                           // oversized frame
+        {4, 0, 0, 0, 2, 0, 0, 0, 1, 2, 3, 4},                           // truncated transaction
+        {12, 0, 0, 0, 4, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0},  // release of nothing
+    };
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        counter_object object;
+        ABinderSocketSession* session =
+            ABinderSocketSession_new(fds[0], new_counter(&object).get());
+        ASSERT_NE(session, nullptr);
+        ASSERT_EQ(write(fds[1], frames[i].data(), frames[i].size()), ssize_t(frames[i].size()));
+        // The session hangs up: reading the other end reaches its end after the greeting.
+        char buffer[256];
+        ssize_t n = 0;
+        while ((n = read(fds[1], buffer, sizeof(buffer))) > 0) {
+        }
+        EXPECT_EQ(n, 0);
+        close(fds[1]);
+        ABinderSocketSession_delete(session);
+        EXPECT_EQ(object.destroyed, 1);
+    }
+}
+
+TEST(SocketServer, ServesEveryClientAndReplacesOnlyStaleSockets) {
+    char dir_template[] = "/tmp/binder-socket-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template, path = dir + "/service";
+    counter_object object;
+    ndk::SpAIBinder root = new_counter(&object);
+
+    // Not a socket: left alone, no server.
+    FILE* file = fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fclose(file);
+    EXPECT_EQ(ABinderSocketServer_new(path.c_str(), root.get()), nullptr);
+    unlink(path.c_str());
+    EXPECT_EQ(ABinderSocketServer_new(path.c_str(), new_counter(&object, false).get()), nullptr);
+
+    ABinderSocketServer* first = ABinderSocketServer_new(path.c_str(), root.get());
+    ASSERT_NE(first, nullptr);
+    ABinderSocketServer* server = ABinderSocketServer_new(path.c_str(), root.get());
+    ASSERT_NE(server, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        ABinderSocketSession* session = ABinderSocketSession_connect(path.c_str(), nullptr);
+        ASSERT_NE(session, nullptr);
+        ndk::SpAIBinder remote(ABinderSocketSession_getRoot(session));
+        ASSERT_TRUE(AIBinder_associateClass(remote.get(), counter_class()));
+        int32_t result = 0;
+        EXPECT_EQ(call_add_one(remote.get(), i, &result), STATUS_OK);
+        EXPECT_EQ(result, i + 1);
+        ABinderSocketSession_delete(session);
+    }
+    ABinderSocketServer_delete(server);
+    ABinderSocketServer_delete(first);
+    EXPECT_EQ(ABinderSocketSession_connect(path.c_str(), nullptr), nullptr);
+    rmdir(dir.c_str());
+}
+
+}  // namespace
