@@ -1,0 +1,32 @@
+#pragma once
+
+// The dispatch table of the command worker.
+#include <stddef.h>
+#include <stdint.h>
+
+namespace vendor {
+namespace zenk {
+namespace hardware {
+namespace fm {
+namespace V1_0 {
+namespace implementation {
+
+// How a command is answered when its packet is too short for its handler.
+enum class ShortAnswer { CommandComplete, CommandStatus };
+
+struct FmCommand {
+    uint16_t opcode;
+    size_t param_bytes;  // parameter bytes the handler reads
+    int (*handler)();
+    ShortAnswer short_answer;
+};
+
+// The entry for `opcode`, or null for opcodes the table does not list.
+const FmCommand* findFmCommand(uint16_t opcode);
+
+}  // namespace implementation
+}  // namespace V1_0
+}  // namespace fm
+}  // namespace hardware
+}  // namespace zenk
+}  // namespace vendor
