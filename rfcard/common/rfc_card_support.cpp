@@ -1,0 +1,227 @@
+#include "rfc_card_support.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t timing_req_default = 0;
+constexpr int32_t lte_last_timing_band = 65;
+constexpr int32_t nr5g_last_timing_band = 42;
+
+// Diagnostic messages carry the file name in their text; the longest is well below this.
+constexpr std::size_t msg_text_max = 256;
+
+// Appends src to the text in dst, cutting it at the end of the buffer.
+std::size_t append(char* dst, std::size_t used, std::size_t size, const char* src) {
+    while (*src != '\0' && used + 1 < size) dst[used++] = *src++;
+    dst[used] = '\0';
+    return used;
+}
+
+void send_message(uint32_t line, const char* file, const char* what) {
+    char text[msg_text_max];
+    append(text, append(text, 0, sizeof text, file), sizeof text, what);
+    const msg_v2_const_type desc = {MSG_LEVEL_ERROR, line, file, text};
+    msg_v2_send_dll(&desc);
+}
+
+uint32_t widened(int16_t key) { return static_cast<uint32_t>(static_cast<int32_t>(key)); }
+
+}  // namespace
+
+void rfc_trace(uint32_t line, uint32_t level, const char* file, const char* format) {
+    const rf_trace_site_type site = {line, level, file, format};
+    mtrace_type1_var_wb_ind_lowmem_1(rfdevice_message_handle, &site);
+}
+
+void rfc_trace(uint32_t line, uint32_t level, const char* file, const char* format, uint32_t arg1) {
+    const rf_trace_site_type site = {line, level, file, format};
+    mtrace_type1_var_wb_ind_lowmem_2(rfdevice_message_handle, &site, arg1);
+}
+
+void rfc_trace(uint32_t line, uint32_t level, const char* file, const char* format, uint32_t arg1,
+               uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+    const rf_trace_site_type site = {line, level, file, format};
+    mtrace_type1_var_wb_ind_lowmem_5(rfdevice_message_handle, &site, arg1, arg2, arg3, arg4);
+}
+
+uint16_t rfc_common_get_path_idx(const rfc_path_table_info_type* table, int16_t key,
+                                 const char* file) {
+    if (table == nullptr || table->entries == nullptr || table->num_entries <= 0) {
+        send_message(__LINE__, file, ":path_table_ptr: NULL rfc_path_info and error path number");
+        return RFC_INVALID_PATH_IDX;
+    }
+    const rfc_path_table_entry_type* entries = table->entries;
+    const uint32_t wanted = widened(key);
+    const uint16_t last = static_cast<uint16_t>(table->num_entries - 1);
+    if (wanted < widened(entries[0].key) || wanted > widened(entries[last].key)) {
+        return RFC_INVALID_PATH_IDX;
+    }
+    uint16_t low = 0, high = last;
+    while (low <= high) {
+        if (low == high) return widened(entries[low].key) == wanted ? low : RFC_INVALID_PATH_IDX;
+        const uint16_t middle = static_cast<uint16_t>((low + high) / 2);
+        const uint32_t at = widened(entries[middle].key);
+        if (at == wanted) return middle;
+        if (wanted > at) {
+            low = static_cast<uint16_t>(middle + 1);
+        } else {
+            // The range check above keeps middle above 0 here: entries[0] <= wanted < at.
+            high = static_cast<uint16_t>(middle - 1);
+        }
+    }
+    return RFC_INVALID_PATH_IDX;
+}
+
+const void* rfc_path_lookup(const rfc_path_table_info_type* table, int16_t key, const char* file) {
+    const uint16_t index = rfc_common_get_path_idx(table, key, file);
+    return index == RFC_INVALID_PATH_IDX ? nullptr : table->entries[index].data;
+}
+
+bool rfc_sig_path_get(const rfc_path_table_info_type* table, const rfc_data_request_type* request,
+                      const rfc_sig_path_ag_data_type** out, const char* file) {
+    if (request == nullptr || out == nullptr) return false;
+    *out = nullptr;
+    const int16_t key = static_cast<int16_t>(request->sig_path);
+    const void* found =
+        request->req == RFC_REQ_AG_DATA ? rfc_path_lookup(table, key, file) : nullptr;
+    if (found == nullptr) {
+        if (rfc_common_get_ag_error_control() == 1) {
+            rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file,
+                      "RFC detected error. Unsupported params combo provided for API "
+                      "path_cfg_data_get : sig_path %d",
+                      static_cast<uint32_t>(static_cast<int32_t>(key)));
+        }
+        return false;
+    }
+    *out = static_cast<const rfc_sig_path_ag_data_type*>(found);
+    return true;
+}
+
+bool rfc_fbrx_path_get(const rfc_path_table_info_type* table, uint32_t key,
+                       const rfc_fbrx_path_data_type** out, const char* file) {
+    if (out == nullptr) return false;
+    *out = nullptr;
+    const void* found = rfc_path_lookup(table, static_cast<int16_t>(key & 0xFFFF), file);
+    if (found == nullptr) return false;
+    *out = static_cast<const rfc_fbrx_path_data_type*>(found);
+    return true;
+}
+
+bool rfc_ant_switch_path_get(const rfc_path_table_info_type* table, const rfc_cfg_params_type* cfg,
+                             const rfc_ant_switch_path_data_type** out, const char* file) {
+    if (cfg == nullptr) {
+        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file,
+                  "get_ant_switch_path_info: NULL cfg parameter");
+        return false;
+    }
+    if (out == nullptr) {
+        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file, "get_ant_switch_path_info: NULL ptr ");
+        return false;
+    }
+    *out = nullptr;
+    if (cfg->req != RFC_REQ_AG_DATA) return false;
+    const void* found = rfc_path_lookup(table, static_cast<int16_t>(cfg->ant_switch_path), file);
+    if (found == nullptr) return false;
+    *out = static_cast<const rfc_ant_switch_path_data_type*>(found);
+    return true;
+}
+
+bool rfc_timing_get(rfc_timing_tech tech, const rfc_cfg_params_type* cfg,
+                    const rfc_timing_info_type** out, const char* file) {
+    if (out == nullptr || cfg == nullptr) return false;
+    *out = nullptr;
+    const bool lte = tech == rfc_timing_tech::lte;
+    const int32_t last_band = lte ? lte_last_timing_band : nr5g_last_timing_band;
+    if (static_cast<uint8_t>(cfg->rx_tx) <= 1 &&
+        (cfg->req == RFC_REQ_AG_DATA || cfg->req == timing_req_default) && cfg->band <= last_band) {
+        *out = lte ? &rfc_zmx_timing_info : &rfc_zmx_nr5g_timing_info;
+        return true;
+    }
+    if (rfc_common_get_ag_error_control() == 1) {
+        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file,
+                  lte ? "RFC detected error. Unsupported params combo provided by tech LTE for "
+                        "API timing_cfg_data_get : sig_path %d band %d rxtx %d reqtype %d"
+                      : "RFC detected error. Unsupported params combo provided by tech NR 5G "
+                        "for API timing_cfg_data_get : sig_path %d band %d rxtx %d reqtype %d",
+                  cfg->sig_path, static_cast<uint32_t>(cfg->band),
+                  static_cast<uint32_t>(static_cast<int32_t>(cfg->rx_tx)), cfg->req);
+    }
+    return false;
+}
+
+bool rfc_band_split_get(const rfc_band_split_rule_type* rules, std::size_t count,
+                        const rfc_cfg_params_type* cfg, const rfc_band_split_list_type** out) {
+    if (out == nullptr || cfg == nullptr) return false;
+    *out = nullptr;
+    bool found = false;
+    // Every matching row applies in turn: the last one wins.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (rules[i].rx_tx == cfg->rx_tx && rules[i].band == cfg->band) {
+            *out = rules[i].table;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool rfc_ver_info_get(const char* const texts[RFC_VER_TYPES], uint8_t sub_cap, uint8_t type,
+                      uint32_t& length, const char** text, const char* file) {
+    length = 0;
+    if (sub_cap != 0 || text == nullptr) return false;
+    if (type < RFC_VER_TYPES) {
+        *text = texts[type];
+        length = static_cast<uint32_t>(std::strlen(texts[type]) + 1);
+        if (type < RFC_VER_TYPES - 1) return true;
+    } else {
+        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file, "get_ver_info(): not support ver_type %d",
+                  type);
+    }
+    rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file,
+              "get_ver_info(): the version info has been truncated");
+    return false;
+}
+
+bool rfc_rffe_speeds_get(const rfc_cmn_properties_type& properties, uint32_t channel,
+                         const rfc_rffe_clk_setting_type** out, const char* file) {
+    if (out == nullptr) {
+        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file,
+                  "get_rffe_speeds_info: NULL clk_settings parameter");
+        return false;
+    }
+    if (channel >= RFC_RFFE_FIRST_CHANNEL && channel < RFC_RFFE_FIRST_CHANNEL + RFC_RFFE_CHANNELS) {
+        *out = &properties.rffe_clk[channel - RFC_RFFE_FIRST_CHANNEL];
+        return true;
+    }
+    rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file,
+              "get_rffe_speeds_info: RFFE Channel %d not supported.", channel);
+    return false;
+}
+
+bool rfc_logical_path_config_get(const rfc_logical_device_properties_type& properties,
+                                 rfm_devices_configuration_type* out, const char* file) {
+    if (out == nullptr) {
+        send_message(__LINE__, file, ":rfm_get_devices_configuration: Invalid Container");
+        return false;
+    }
+    memscpy(out, sizeof(rfm_devices_configuration_type), &properties, sizeof properties);
+    return true;
+}
+
+bool rfc_signals_info_get(rfc_signal_info_wrapper_type* wrapper, const rfc_signal_info_type* table,
+                          uint8_t count, const rfc_tech_object_type* techs, std::size_t tech_count,
+                          const char* invalid_params_text, const char* file) {
+    if (wrapper == nullptr) {
+        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file, invalid_params_text);
+        return false;
+    }
+    wrapper->num_signals = count;
+    wrapper->signal_info_table = table;
+    for (std::size_t i = 0; i < tech_count; ++i) {
+        if (techs[i].get_instance() == nullptr) {
+            rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file, techs[i].error_text);
+            wrapper->num_signals = 0;
+        }
+    }
+    return true;
+}
