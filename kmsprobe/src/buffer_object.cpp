@@ -11,6 +11,9 @@
 #include "buffer_layout.h"
 #include "pattern_fill.h"
 
+// The kernel hands out 64-bit map offsets; a 32-bit off_t would truncate them.
+static_assert(sizeof(off_t) == 8, "kmsprobe needs 64-bit file offsets (_FILE_OFFSET_BITS=64)");
+
 namespace {
 
 void destroy_dumb(int fd, uint32_t handle) {

@@ -1,10 +1,16 @@
 // Command line of the tool: option flags and the requests it carries.
 #pragma once
 
+#include <sys/time.h>
+#include <xf86drmMode.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+struct buffer_object;
+struct crtc_entry;
 
 constexpr size_t mode_name_max = 63;
 constexpr size_t property_name_max = 32;
@@ -19,6 +25,15 @@ struct pipe_request {
     unsigned vrefresh = 0;  // 0: any refresh rate
     char format_str[5] = "XR24";
     uint32_t fourcc = 0;
+
+    // Run time of mode setting.
+    drmModeModeInfo* mode = nullptr;  // in a connector's mode list of the snapshot
+    crtc_entry* crtc = nullptr;       // the snapshot CRTC that drives the pipe
+    uint32_t fb_id[2] = {};           // mode-set and flip framebuffers
+    uint32_t current_fb_id = 0;
+    timeval start{};  // start of the current frame-rate window
+    unsigned swap_count = 0;
+    bool flipping = false;  // a flip of this pipe is pending
 };
 
 // One -P argument.
@@ -33,15 +48,22 @@ struct plane_request {
     double scale = 1.0;
     char format_str[5] = "XR24";
     uint32_t fourcc = 0;
+
+    // Run time: the buffer shown and, in the atomic flip loop, the one shown before.
+    uint32_t fb_id = 0;
+    uint32_t old_fb_id = 0;
+    buffer_object* bo = nullptr;
+    buffer_object* old_bo = nullptr;
 };
 
-// One -w argument.
+// One -w argument, also used for the properties the tool sets itself.
 struct property_request {
     uint32_t obj_id = 0;
     uint32_t obj_type = 0;  // 0 until resolved
     char name[property_name_max + 1] = {};
     uint32_t prop_id = 0;
     uint64_t value = 0;
+    bool optional = false;  // a missing property is skipped without a message
 };
 
 struct kms_options {

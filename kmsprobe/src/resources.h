@@ -59,11 +59,20 @@ struct blob_source {
 };
 blob_source device_blob_source(int fd);
 
+struct buffer_object;
+
 struct kms_device {
     int fd = -1;
     kms_resources* resources = nullptr;
     bool use_atomic = false;
     blob_source blobs;
+
+    // Mode setting: the framebuffer shared by all pipes, and the atomic request being built
+    // (properties go into it while it exists, and are set at once otherwise).
+    uint32_t mode_width = 0, mode_height = 0;
+    uint32_t mode_fb_id = 0;
+    buffer_object* mode_bo = nullptr;
+    drmModeAtomicReq* request = nullptr;
 };
 
 // Builds the snapshot; nullptr when the card resources are unavailable or memory runs out.

@@ -31,20 +31,15 @@ void print_listings(const kms_options& options, const kms_device& dev) {
     }
 }
 
-// The requests that follow the listings; 0 when all that was asked for was done.
+// The requests that follow the listings; returns the exit status.
 int run_requests(kms_device* dev, kms_options* options) {
-    int status = 0;
-    for (property_request& property : options->properties) {
-        if (set_property(dev, &property) < 0) status = 1;
+    // Made before any atomic request exists, so they are set at once in both modes.
+    for (property_request& property : options->properties) set_property(dev, &property);
+    if (options->use_atomic) return run_atomic_requests(dev, options);
+    if (!options->pipes.empty() || !options->planes.empty()) {
+        return run_legacy_requests(dev, options);
     }
-    if (options->use_atomic) {
-        if (!options->pipes.empty() && !options->planes.empty() &&
-            run_atomic_requests(dev, options) < 0)
-            status = 1;
-    } else if (!options->pipes.empty() || !options->planes.empty()) {
-        if (run_legacy_requests(dev, options) < 0) status = 1;
-    }
-    return status;
+    return 0;
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ steps=${3:?usage: check-vm-output.sh CONSOLE_LOG READBACK_CASES STEPS_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=listing-checks.sh
 source "$here/listing-checks.sh"
+# shellcheck source=modeset-checks.sh
+source "$here/modeset-checks.sh"
 
 rm -rf "$steps"
 mkdir -p "$steps"
@@ -66,6 +68,7 @@ while read -r format pattern plane; do
     check "readback $format $pattern on the $plane plane" \
         expect_readback "readback-$format-$pattern-$plane" "$format" "$pattern" "$plane"
 done <"$cases"
+modeset_checks
 check "kernel log free of warnings" expect_clean_kernel_log
 check "guest finished every step" grep -q '^@@@ guest done' "$log"
 

@@ -207,27 +207,10 @@ dumb_framebuffer::~dumb_framebuffer() {
     }
 }
 
-bool capture_frame(int fd, const writeback_pipe& pipe, uint32_t primary_fb, uint32_t top_fb,
-                   uint32_t writeback_fb, std::string& error) {
-    uint32_t mode_blob = 0;
-    if (drmModeCreatePropertyBlob(fd, &pipe.mode, sizeof(pipe.mode), &mode_blob) < 0) {
-        error = system_error("mode blob");
-        return false;
-    }
-    int32_t fence = -1;
-    atomic_request req(fd);
-    req.set(pipe.crtc, DRM_MODE_OBJECT_CRTC, "MODE_ID", mode_blob);
-    req.set(pipe.crtc, DRM_MODE_OBJECT_CRTC, "ACTIVE", 1);
-    req.set(pipe.display_connector, DRM_MODE_OBJECT_CONNECTOR, "CRTC_ID", 0);
-    req.set(pipe.writeback_connector, DRM_MODE_OBJECT_CONNECTOR, "CRTC_ID", pipe.crtc);
-    req.set(pipe.writeback_connector, DRM_MODE_OBJECT_CONNECTOR, "WRITEBACK_FB_ID", writeback_fb);
-    req.set(pipe.writeback_connector, DRM_MODE_OBJECT_CONNECTOR, "WRITEBACK_OUT_FENCE_PTR",
-            reinterpret_cast<uintptr_t>(&fence));
-    req.show_plane(pipe.primary_plane, pipe.crtc, primary_fb, pipe.mode);
-    if (top_fb) req.show_plane(pipe.overlay_plane, pipe.crtc, top_fb, pipe.mode);
-    const bool committed = req.commit(error);
-    drmModeDestroyPropertyBlob(fd, mode_blob);
-    if (!committed) return false;
+namespace {
+
+// Waits for the writeback of the committed frame to complete.
+bool wait_writeback(int32_t fence, std::string& error) {
     if (fence < 0) {
         error = "no writeback fence";
         return false;
@@ -241,4 +224,42 @@ bool capture_frame(int fd, const writeback_pipe& pipe, uint32_t primary_fb, uint
         return false;
     }
     return true;
+}
+
+void attach_writeback(atomic_request& req, const writeback_pipe& pipe, uint32_t writeback_fb,
+                      int32_t* fence) {
+    req.set(pipe.display_connector, DRM_MODE_OBJECT_CONNECTOR, "CRTC_ID", 0);
+    req.set(pipe.writeback_connector, DRM_MODE_OBJECT_CONNECTOR, "CRTC_ID", pipe.crtc);
+    req.set(pipe.writeback_connector, DRM_MODE_OBJECT_CONNECTOR, "WRITEBACK_FB_ID", writeback_fb);
+    req.set(pipe.writeback_connector, DRM_MODE_OBJECT_CONNECTOR, "WRITEBACK_OUT_FENCE_PTR",
+            reinterpret_cast<uintptr_t>(fence));
+}
+
+}  // namespace
+
+bool capture_shown_frame(int fd, const writeback_pipe& pipe, uint32_t writeback_fb,
+                         std::string& error) {
+    int32_t fence = -1;
+    atomic_request req(fd);
+    attach_writeback(req, pipe, writeback_fb, &fence);
+    return req.commit(error) && wait_writeback(fence, error);
+}
+
+bool capture_frame(int fd, const writeback_pipe& pipe, uint32_t primary_fb, uint32_t top_fb,
+                   uint32_t writeback_fb, std::string& error) {
+    uint32_t mode_blob = 0;
+    if (drmModeCreatePropertyBlob(fd, &pipe.mode, sizeof(pipe.mode), &mode_blob) < 0) {
+        error = system_error("mode blob");
+        return false;
+    }
+    int32_t fence = -1;
+    atomic_request req(fd);
+    req.set(pipe.crtc, DRM_MODE_OBJECT_CRTC, "MODE_ID", mode_blob);
+    req.set(pipe.crtc, DRM_MODE_OBJECT_CRTC, "ACTIVE", 1);
+    attach_writeback(req, pipe, writeback_fb, &fence);
+    req.show_plane(pipe.primary_plane, pipe.crtc, primary_fb, pipe.mode);
+    if (top_fb) req.show_plane(pipe.overlay_plane, pipe.crtc, top_fb, pipe.mode);
+    const bool committed = req.commit(error);
+    drmModeDestroyPropertyBlob(fd, mode_blob);
+    return committed && wait_writeback(fence, error);
 }

@@ -51,3 +51,9 @@ class dumb_framebuffer {
 // connector attached to `writeback_fb`, and waits for the writeback to complete.
 bool capture_frame(int fd, const writeback_pipe& pipe, uint32_t primary_fb, uint32_t top_fb,
                    uint32_t writeback_fb, std::string& error);
+
+// Captures what the pipe's CRTC shows now, as another program set it up: the display
+// connector is detached and the writeback connector attached; planes and mode stay as they
+// are.
+bool capture_shown_frame(int fd, const writeback_pipe& pipe, uint32_t writeback_fb,
+                         std::string& error);

@@ -1,0 +1,101 @@
+// A resource snapshot built by hand for the mode-setting tests: CRTCs, encoders, connectors
+// and planes with the fields the tool reads; every object lives as long as the snapshot.
+#pragma once
+
+#include <cstring>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "resources.h"
+
+class fake_snapshot {
+  public:
+    explicit fake_snapshot(std::vector<uint32_t> crtc_ids) : crtc_ids_(std::move(crtc_ids)) {
+        res_.count_crtcs = static_cast<int>(crtc_ids_.size());
+        res_.crtcs = crtc_ids_.data();
+        resources.res = &res_;
+        for (uint32_t id : crtc_ids_) {
+            drmModeCrtc& crtc = crtcs_.emplace_back();
+            crtc.crtc_id = id;
+            resources.crtcs.push_back({&crtc, {}, &crtc.mode});
+        }
+        dev.resources = &resources;
+    }
+    ~fake_snapshot() { resources.res = nullptr; }
+    fake_snapshot(const fake_snapshot&) = delete;
+    fake_snapshot& operator=(const fake_snapshot&) = delete;
+
+    void add_encoder(uint32_t id, uint32_t possible_crtcs, uint32_t crtc_id) {
+        drmModeEncoder& encoder = encoders_.emplace_back();
+        encoder.encoder_id = id;
+        encoder.possible_crtcs = possible_crtcs;
+        encoder.crtc_id = crtc_id;
+        resources.encoders.push_back({&encoder});
+    }
+
+    void add_connector(uint32_t id, std::vector<uint32_t> encoders,
+                       std::vector<drmModeModeInfo> modes = {}) {
+        auto& ids = id_lists_.emplace_back(std::move(encoders));
+        auto& mode_list = mode_lists_.emplace_back(std::move(modes));
+        drmModeConnector& con = connectors_.emplace_back();
+        con.connector_id = id;
+        con.count_encoders = static_cast<int>(ids.size());
+        con.encoders = ids.data();
+        con.count_modes = static_cast<int>(mode_list.size());
+        con.modes = mode_list.data();
+        resources.connectors.push_back({&con, {}, "Virtual-" + std::to_string(id)});
+    }
+
+    // A property named `name` with id `prop_id` on the entry's object.
+    void add_property(object_properties* props, uint32_t prop_id, const char* name) {
+        auto& ids = id_lists_.emplace_back(std::vector<uint32_t>{prop_id});
+        auto& values = values_.emplace_back(1, 0);
+        drmModeObjectProperties& list = property_lists_.emplace_back();
+        list.count_props = 1;
+        list.props = ids.data();
+        list.prop_values = values.data();
+        drmModePropertyRes& info = property_infos_.emplace_back();
+        info.prop_id = prop_id;
+        std::snprintf(info.name, sizeof(info.name), "%s", name);
+        props->props = &list;
+        props->props_info = {&info};
+    }
+
+    static drmModeModeInfo mode(const char* name, uint16_t w, uint16_t h, uint32_t refresh) {
+        drmModeModeInfo m{};
+        std::snprintf(m.name, sizeof(m.name), "%s", name);
+        m.hdisplay = w;
+        m.vdisplay = h;
+        m.vrefresh = refresh;
+        return m;
+    }
+
+    kms_resources resources;
+    kms_device dev;
+
+  private:
+    std::vector<uint32_t> crtc_ids_;
+    drmModeRes res_{};
+    std::list<drmModeCrtc> crtcs_;
+    std::list<drmModeEncoder> encoders_;
+    std::list<drmModeConnector> connectors_;
+    std::list<std::vector<uint32_t>> id_lists_;
+    std::list<std::vector<drmModeModeInfo>> mode_lists_;
+    std::list<std::vector<uint64_t>> values_;
+    std::list<drmModeObjectProperties> property_lists_;
+    std::list<drmModePropertyRes> property_infos_;
+};
+
+inline pipe_request make_pipe(std::vector<uint32_t> con_ids, const char* mode,
+                              unsigned vrefresh = 0, uint32_t crtc_id = UINT32_MAX) {
+    pipe_request pipe;
+    for (uint32_t id : con_ids) pipe.cons.push_back(std::to_string(id));
+    pipe.con_ids = std::move(con_ids);
+    pipe.num_cons = static_cast<unsigned>(pipe.con_ids.size());
+    pipe.crtc_id = crtc_id;
+    std::snprintf(pipe.mode_str, sizeof(pipe.mode_str), "%s", mode);
+    pipe.vrefresh = vrefresh;
+    return pipe;
+}
