@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <string>
+#include <typeinfo>
 
 #include "rfa/rfa_testing.h"
 
@@ -63,3 +65,12 @@ rfa_module::~rfa_module() {
 }
 
 void* rfa_module::symbol(const char* name) const { return dlsym(handle_, name); }
+
+rfa_module::rffe_speeds_fn rfa_module::rffe_speeds_info() const {
+    rfc_common_data* common = card();
+    if (common == nullptr) return nullptr;
+    // Members of a class at global scope: _ZN <length><class name> <length><member> E <args>.
+    const std::string name = std::string("_ZN") + typeid(*common).name() +
+                             "20get_rffe_speeds_infoEjPPK25rfc_rffe_clk_setting_type";
+    return reinterpret_cast<rffe_speeds_fn>(symbol(name.c_str()));
+}

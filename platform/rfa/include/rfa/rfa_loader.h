@@ -32,6 +32,12 @@ class rfa_module {
     // An exported symbol of the module, or null.
     void* symbol(const char* name) const;
 
+    // The common class's non-virtual get_rffe_speeds_info, found through the class's name;
+    // null when the card has none.
+    using rffe_speeds_fn = bool (*)(rfc_common_data* self, uint32_t channel,
+                                    const rfc_rffe_clk_setting_type** out);
+    rffe_speeds_fn rffe_speeds_info() const;
+
   private:
     rfa_module(void* handle, const rfc_dm_record_type* record, int register_result)
         : handle_(handle), record_(record), register_result_(register_result) {}
