@@ -7,6 +7,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libcjson-dev libdrm-dev android-liblog-dev android-libutils-dev
     util-linux procps psmisc
+    # kmsprobe for ARM: cross compilers, the targets' own libdrm (multiarch) and the emulator
+    g++-aarch64-linux-gnu g++-arm-linux-gnueabihf libdrm-dev:arm64 libdrm-dev:armhf
+    qemu-user-static
 )
 packages+=("$@")
 
@@ -18,6 +21,10 @@ if ((${#missing[@]})); then
     sudo_cmd=()
     [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
     echo "Installing: ${missing[*]}"
+    for arch in arm64 armhf; do
+        dpkg --print-foreign-architectures | grep -qx "$arch" ||
+            "${sudo_cmd[@]}" dpkg --add-architecture "$arch"
+    done
     "${sudo_cmd[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
         "${missing[@]}" >/dev/null
