@@ -153,6 +153,13 @@ Dispatcher::Route Dispatcher::route(const std::shared_ptr<Message>& msg) {
     for (Module* module : modules) {
         if (module != nullptr && (anyModule || module == hop)) addToRoute(r, module);
     }
+    if (r.single == nullptr && !r.needsMainLooper) {
+        // The next hop does not serve this kind: answered, not left waiting for ever.
+        FW_LOGD("[dispatch function]: next hop %s has no handler for msg = %s",
+                hop->to_string().c_str(), kind);
+        r.failed = true;
+        r.status = Status::NO_HANDLER_FOUND;
+    }
     return r;
 }
 

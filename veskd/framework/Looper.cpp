@@ -90,14 +90,17 @@ void Looper::myLoop(Looper* looper) {
             looper->handleMessage(msg);
             FW_LOGD("\t[%s]: Done handling msg = %s", name, message_kind_name(msg->m_h));
         }
+        // Pending is cleared before the queue is looked at, and the two locks are never held
+        // together. A message enqueued before the look is found here and sets pending again;
+        // one enqueued after it finds pending clear (the queue lock orders the clear before
+        // its enqueue), so its dispatch sets it: no message is left waiting.
         {
-            // Pending is cleared before the queue is looked at (queue lock nested inside the
-            // looper lock; no path takes them the other way round). A message enqueued before
-            // the look keeps pending set; one enqueued after it finds pending clear, so its
-            // dispatch sets it again under this lock: no message is left waiting.
             LooperLock lock(looper->m_looper_lock);
             looper->m_pending = false;
-            if (!looper->queueDrained()) looper->m_pending = true;
+        }
+        if (!looper->queueDrained()) {
+            LooperLock lock(looper->m_looper_lock);
+            looper->m_pending = true;
         }
         looper->m_wakeup.notify_all();
     }

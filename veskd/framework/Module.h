@@ -32,7 +32,9 @@ class Module : public std::enable_shared_from_this<Module> {
 
     Module();
     // Unregisters from the dispatcher, then stops the looper thread (queued messages are
-    // dropped), then drops the handler table and the pool futures without waiting.
+    // dropped), then drops the handler table and the pool futures without waiting. A module
+    // whose handlers use members of its own stops the looper first, with destroyLooper() in
+    // its own destructor: by the time this one runs those members are gone.
     virtual ~Module();
 
     // Names the looper and registers every kind of the handler table with the dispatcher.
@@ -63,7 +65,8 @@ class Module : public std::enable_shared_from_this<Module> {
     std::unique_ptr<Looper> m_looper;
     HandlerTable m_msg_handler;
 
-    // Stops and drops the looper before a subclass's own members go away.
+    // Stops the looper thread, waiting for a handler still running, and drops the looper;
+    // called by a subclass's destructor before its own members go away.
     void destroyLooper();
 
   private:

@@ -66,6 +66,12 @@ constexpr TraceTexts kSharedTraces{
 // which is measured on the steady clock.
 constexpr std::chrono::milliseconds kWaitSlice{100};
 
+// A time-out of 0 or less would report again and again without ever trying the mutex; the
+// shortest wait watched is one millisecond.
+std::chrono::milliseconds watchedTimeout(const ZenkMutexDefaults& defaults) {
+    return std::chrono::milliseconds(std::max<int64_t>(defaults.getDeadlockTimeout(), 1));
+}
+
 bool watchingSwitchedOff(const ZenkMutexDefaults& defaults) {
     if (!defaults.hasPropertyName()) return false;
     char value[PROPERTY_VALUE_MAX];
@@ -80,7 +86,7 @@ void trace(const ZenkMutexDefaults::Logger& logger, const char* text) {
 template <typename Mutex>
 void waitWatched(Mutex& mutex, const ZenkMutexDefaults& defaults) {
     using std::chrono::steady_clock;
-    auto deadline = steady_clock::now() + std::chrono::milliseconds(defaults.getDeadlockTimeout());
+    auto deadline = steady_clock::now() + watchedTimeout(defaults);
     for (;;) {
         const auto now = steady_clock::now();
         if (now >= deadline) {
@@ -91,8 +97,7 @@ void waitWatched(Mutex& mutex, const ZenkMutexDefaults& defaults) {
             if (const auto deadlockAction = defaults.getDeadlockAction()) deadlockAction();
             // The action came back: no caller can use a lock() that did not take the mutex,
             // so report again after another full time-out and go on waiting.
-            deadline =
-                steady_clock::now() + std::chrono::milliseconds(defaults.getDeadlockTimeout());
+            deadline = steady_clock::now() + watchedTimeout(defaults);
             continue;
         }
         const auto slice = std::min<steady_clock::duration>(deadline - now, kWaitSlice);

@@ -147,6 +147,13 @@ TEST_F(DispatcherTest, SeveralModulesNeedANextHopUnlessBroadcast) {
     ASSERT_EQ(journal->entries().size(), 1u);
     EXPECT_EQ(journal->entries()[0].module, "HopSecondModule");
 
+    // A next hop that does not serve the kind is answered "no such destination".
+    TestModule other{"HopOtherModule", {"KindOther"}, true, journal};
+    auto misaddressed = makeMessage("KindShared");
+    misaddressed->next_hop_module = &other;
+    EXPECT_EQ(dispatchAndWait(misaddressed).status, Message::Callback::NO_HANDLER_FOUND);
+    EXPECT_EQ(journal->entries().size(), 1u);
+
     auto broadcast = makeMessage("KindShared", nullptr, Message::UNSOLICITED);
     broadcast->dispatch();
     ASSERT_TRUE(journal->waitForCount(3));

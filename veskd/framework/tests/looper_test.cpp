@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "framework/PelorMainLooper.h"
+#include "framework/ZenkMutex.h"
 #include "test_support.h"
 
 namespace fwtest {
@@ -48,6 +53,64 @@ TEST_F(LooperTest, OneThreadHandlesMessagesInDispatchOrder) {
         EXPECT_EQ(pairs[i], "\t[FifoModule-Looper]: Handle msg = KindFifo");
         EXPECT_EQ(pairs[i + 1], done);
     }
+}
+
+// The looper lock and the queue lock are never held together, on any thread: the traces
+// of the watching mutexes tell how many of them a thread holds at once.
+TEST_F(LooperTest, LooperAndQueueLocksAreNeverHeldTogether) {
+    auto& defaults = zenkmutex::ZenkMutexDefaults::getInstance();
+    std::atomic<int> mostHeld{0};
+    defaults.setDebugLogger([&mostHeld](const std::string& text) {
+        static thread_local int held = 0;
+        if (text == "Exiting ZenkSharedMutex::lock()") {
+            ++held;
+            int seen = mostHeld.load();
+            while (held > seen && !mostHeld.compare_exchange_weak(seen, held)) {
+            }
+        } else if (text == "Entering ZenkSharedMutex::unlock()") {
+            --held;
+        }
+    });
+    defaults.setDebugFlag(true);
+    auto module = std::make_unique<TestModule>(
+        "LockRuleModule", std::vector<std::string>{"KindLockRule"}, true, journal);
+    for (int i = 0; i < 200; ++i) makeMessage("KindLockRule")->dispatch();
+    EXPECT_TRUE(journal->waitForCount(200));
+    module.reset();
+    defaults.setDebugFlag(false);
+    defaults.setDebugLogger(nullptr);
+    EXPECT_EQ(mostHeld.load(), 1);
+}
+
+// Several producers hand messages over at once: every message is handled exactly once, and
+// each producer's messages in the order it sent them.
+TEST(LooperStressTest, ManyProducersLoseNothingAndKeepEachOnesOrder) {
+    constexpr int kProducers = 6;
+    constexpr int kEach = 2000;
+    auto journal = std::make_shared<Journal>();
+    TestModule module{"StressModule", {"KindStress"}, true, journal};
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p) {
+        producers.emplace_back([p] {
+            for (int i = 0; i < kEach; ++i) {
+                auto msg = makeMessage("KindStress");
+                msg->m_log_type = std::to_string(p) + ":" + std::to_string(i);
+                msg->dispatch();
+                if (i % 64 == 0) std::this_thread::yield();
+            }
+        });
+    }
+    for (std::thread& producer : producers) producer.join();
+    ASSERT_TRUE(journal->waitForCount(kProducers * kEach));
+    std::vector<int> next(kProducers, 0);
+    for (const Handled& entry : journal->entries()) {
+        const size_t colon = entry.subject.find(':');
+        const int p = std::stoi(entry.subject.substr(0, colon));
+        const int i = std::stoi(entry.subject.substr(colon + 1));
+        ASSERT_EQ(i, next[p]) << "producer " << p;
+        ++next[p];
+    }
+    EXPECT_EQ(next, std::vector<int>(kProducers, kEach));
 }
 
 TEST_F(LooperTest, ExpiredMessagesAreNeitherHandledNorAnswered) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "framework/ZenkMutex.h"
@@ -118,6 +119,39 @@ void expectTimeoutReportedAndWaitingGoesOn(ZenkMutexDefaults& defaults) {
     for (const auto& text : texts) EXPECT_EQ(text, "FAILURE - ZenkSharedMutex timeout.");
 }
 
+// A time-out of 0 or less still tries the mutex between reports: the waiter gets it once
+// it is free instead of reporting for ever.
+TEST_F(ZenkMutexTest, TimeoutOfZeroOrLessStillTakesTheMutex) {
+    for (int64_t timeout : {0, -5}) {
+        SCOPED_TRACE(timeout);
+        std::atomic<int> actions{0};
+        constexpr int kRunaway = 100000;
+        defaults.setDeadlockTimeout(timeout);
+        defaults.setDeadlockAction([&] {
+            if (++actions == kRunaway) throw std::runtime_error("reports without trying");
+        });
+        ZenkSharedMutex mutex;
+        mutex.lock();
+        std::atomic<bool> owned{false};
+        std::atomic<bool> runaway{false};
+        std::thread waiter([&] {
+            try {
+                mutex.lock();
+                owned = true;
+                mutex.unlock();
+            } catch (const std::runtime_error&) {
+                runaway = true;
+            }
+        });
+        ASSERT_TRUE(waitUntil([&] { return actions >= 3; }));
+        mutex.unlock();
+        waiter.join();
+        EXPECT_TRUE(owned);
+        EXPECT_FALSE(runaway);
+        EXPECT_LT(actions.load(), kRunaway);
+    }
+}
+
 TEST_F(ZenkMutexTest, SharedMutexTimeoutRunsTheAction) {
     expectTimeoutReportedAndWaitingGoesOn<ZenkSharedMutex>(defaults);
 }
@@ -139,12 +173,20 @@ std::vector<std::string> tracesOfOneLockCycle(ZenkMutexDefaults& defaults) {
 
 TEST_F(ZenkMutexTest, DebugTracesFollowTheSwitchProperty) {
     defaults.setDebugFlag(true);
-    // The empty logger is never called, even with the flag on.
-    tracesOfOneLockCycle<ZenkSharedMutex>(defaults);
-    const std::vector<std::string> shared = {
+    // The empty logger is never called, even with the flag on (calling it would throw).
+    defaults.setDebugLogger(nullptr);
+    ZenkSharedMutex shared;
+    ZenkRecursiveMutex recursive;
+    EXPECT_NO_THROW({
+        shared.lock();
+        shared.unlock();
+        recursive.lock();
+        recursive.unlock();
+    });
+    const std::vector<std::string> sharedTraces = {
         "Entering ZenkSharedMutex::lock()", "Exiting ZenkSharedMutex::lock()",
         "Entering ZenkSharedMutex::unlock()", "Exiting ZenkSharedMutex::unlock()"};
-    const std::vector<std::string> recursive = {
+    const std::vector<std::string> recursiveTraces = {
         "Entering ZenkRecursiveMutex::lock()", "Exiting ZenkRecursiveMutex::lock()",
         "Entering ZenkRecursiveMutex::unlock()", "Exiting ZenkRecursiveMutex::unlock()"};
 
@@ -160,8 +202,9 @@ TEST_F(ZenkMutexTest, DebugTracesFollowTheSwitchProperty) {
             ASSERT_EQ(property_set(kSwitchProperty, c.value), 0);
         }
         const auto none = std::vector<std::string>();
-        EXPECT_EQ(tracesOfOneLockCycle<ZenkSharedMutex>(defaults), c.watched ? shared : none);
-        EXPECT_EQ(tracesOfOneLockCycle<ZenkRecursiveMutex>(defaults), c.watched ? recursive : none);
+        EXPECT_EQ(tracesOfOneLockCycle<ZenkSharedMutex>(defaults), c.watched ? sharedTraces : none);
+        EXPECT_EQ(tracesOfOneLockCycle<ZenkRecursiveMutex>(defaults),
+                  c.watched ? recursiveTraces : none);
     }
 }
 
