@@ -10,6 +10,8 @@ using binder_detail::max_parcel_size;
 
 namespace {
 
+constexpr bool host_is_little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 constexpr size_t padded(size_t n) { return (n + 3) & ~size_t{3}; }
 
 // Room for `n` more bytes at the position; a position past the end is filled with zeros.
@@ -37,7 +39,11 @@ binder_status_t write_value(AParcel* parcel, T value) {
     static_assert(sizeof(T) % 4 == 0, "parcel values take whole 32-bit words");
     uint8_t* at = reserve(parcel, sizeof(T));
     if (at == nullptr) return STATUS_NO_MEMORY;
-    for (size_t i = 0; i < sizeof(T); ++i) at[i] = uint8_t(uint64_t(value) >> (8 * i));
+    if constexpr (host_is_little_endian) {
+        std::memcpy(at, &value, sizeof(T));
+    } else {
+        for (size_t i = 0; i < sizeof(T); ++i) at[i] = uint8_t(uint64_t(value) >> (8 * i));
+    }
     return STATUS_OK;
 }
 
@@ -45,9 +51,13 @@ template <typename T>
 binder_status_t read_value(const AParcel* parcel, T* value) {
     const uint8_t* at = consume(parcel, sizeof(T));
     if (at == nullptr) return STATUS_NOT_ENOUGH_DATA;
-    uint64_t bits = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) bits |= uint64_t(at[i]) << (8 * i);
-    *value = T(bits);
+    if constexpr (host_is_little_endian) {
+        std::memcpy(value, at, sizeof(T));
+    } else {
+        uint64_t bits = 0;
+        for (size_t i = 0; i < sizeof(T); ++i) bits |= uint64_t(at[i]) << (8 * i);
+        *value = T(bits);
+    }
     return STATUS_OK;
 }
 

@@ -1,0 +1,199 @@
+// Cost of the library beside bare equivalents from the same run: writing and reading an
+// AllocatedBearers of 100 bearers against memcpy of as many bytes as it takes in the parcel;
+// a two-way call through proxy, parcels and stub in one process against a direct virtual
+// call; and the same call across a socket session against a bare socket ping-pong of the
+// same sizes. Prints ns per bearer or per call and the ratios at the end.
+#include <aidl/vendor/zenk/hardware/data/connectionaidl/BnDataConnection.h>
+#include <aidl/vendor/zenk/hardware/data/connectionaidl/BpDataConnection.h>
+#include <android/binder_socket.h>
+#include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace dc = ::aidl::vendor::zenk::hardware::data::connectionaidl;
+
+constexpr int kBearers = 100;
+
+dc::AllocatedBearers hundred_bearers() {
+    dc::AllocatedBearers allocation{3, "internet.example", {}};
+    for (int i = 0; i < kBearers; ++i) allocation.bearers.push_back({i, 14, i % 9});
+    return allocation;
+}
+
+// The parcel size of the allocation: what the baseline copies.
+size_t parcel_bytes(const dc::AllocatedBearers& allocation) {
+    ndk::ScopedAParcel parcel(AParcel_create());
+    allocation.writeToParcel(parcel.get());
+    return size_t(AParcel_getDataSize(parcel.get()));
+}
+
+void BM_WriteReadAllocatedBearers(benchmark::State& state) {
+    const dc::AllocatedBearers allocation = hundred_bearers();
+    ndk::ScopedAParcel parcel(AParcel_create());
+    dc::AllocatedBearers read;
+    for (auto _ : state) {
+        AParcel_reset(parcel.get());
+        allocation.writeToParcel(parcel.get());
+        AParcel_setDataPosition(parcel.get(), 0);
+        read.readFromParcel(parcel.get());
+        benchmark::DoNotOptimize(read.bearers.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBearers);
+    if (read != allocation) state.SkipWithError("the allocation did not survive the round trip");
+}
+BENCHMARK(BM_WriteReadAllocatedBearers);
+
+void BM_MemcpySameBytes(benchmark::State& state) {
+    const size_t bytes = parcel_bytes(hundred_bearers());
+    std::vector<uint8_t> from(bytes, 1), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBearers);
+}
+BENCHMARK(BM_MemcpySameBytes);
+
+class echo_service : public dc::BnDataConnection {
+  public:
+    ndk::ScopedAStatus getAllBearerAllocations(const std::shared_ptr<dc::IDataConnectionResponse>&,
+                                               dc::StatusCode* result) override {
+        *result = dc::StatusCode::OK;
+        return ndk::ScopedAStatus::ok();
+    }
+    ndk::ScopedAStatus getBearerAllocation(int32_t,
+                                           const std::shared_ptr<dc::IDataConnectionResponse>&,
+                                           dc::StatusCode* result) override {
+        *result = dc::StatusCode::OK;
+        return ndk::ScopedAStatus::ok();
+    }
+    ndk::ScopedAStatus getConfig(const std::string& key, const std::string&,
+                                 std::string* result) override {
+        *result = key;
+        return ndk::ScopedAStatus::ok();
+    }
+    ndk::ScopedAStatus registerForAllBearerAllocationUpdates(
+        const std::shared_ptr<dc::IDataConnectionIndication>&, dc::StatusCode* result) override {
+        *result = dc::StatusCode::OK;
+        return ndk::ScopedAStatus::ok();
+    }
+};
+
+void call_config(benchmark::State& state, dc::IDataConnection& service) {
+    std::string value;
+    for (auto _ : state) {
+        if (!service.getConfig("apn.default", "", &value).isOk())
+            state.SkipWithError("call failed");
+        benchmark::DoNotOptimize(value.data());
+    }
+}
+
+void BM_InProcessCall(benchmark::State& state) {
+    auto service = ndk::SharedRefBase::make<echo_service>();
+    auto proxy = ndk::SharedRefBase::make<dc::BpDataConnection>(service->asBinder());
+    call_config(state, *proxy);
+}
+BENCHMARK(BM_InProcessCall);
+
+void BM_DirectCall(benchmark::State& state) {
+    auto service = ndk::SharedRefBase::make<echo_service>();
+    dc::IDataConnection& direct = *service;
+    call_config(state, direct);
+}
+BENCHMARK(BM_DirectCall);
+
+void BM_SessionCall(benchmark::State& state) {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return state.SkipWithError("socketpair");
+    auto service = ndk::SharedRefBase::make<echo_service>();
+    ABinderSocketSession* serving = ABinderSocketSession_new(fds[0], service->asBinder().get());
+    ABinderSocketSession* calling = ABinderSocketSession_new(fds[1], nullptr);
+    {
+        auto remote =
+            dc::IDataConnection::fromBinder(ndk::SpAIBinder(ABinderSocketSession_getRoot(calling)));
+        if (remote == nullptr) {
+            state.SkipWithError("no remote service");
+        } else {
+            call_config(state, *remote);
+        }
+    }
+    ABinderSocketSession_delete(calling);
+    ABinderSocketSession_delete(serving);
+}
+BENCHMARK(BM_SessionCall)->UseRealTime();
+
+// Sizes of one getConfig request and reply frame across the session.
+constexpr size_t kRequestBytes = 160, kReplyBytes = 64;
+
+void BM_SocketPingPong(benchmark::State& state) {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return state.SkipWithError("socketpair");
+    std::thread echo([fd = fds[1]] {
+        std::vector<uint8_t> buffer(kRequestBytes);
+        while (read(fd, buffer.data(), buffer.size()) > 0) {
+            if (write(fd, buffer.data(), kReplyBytes) != ssize_t(kReplyBytes)) return;
+        }
+    });
+    std::vector<uint8_t> request(kRequestBytes, 1), reply(kReplyBytes);
+    for (auto _ : state) {
+        if (write(fds[0], request.data(), request.size()) != ssize_t(request.size()) ||
+            read(fds[0], reply.data(), reply.size()) <= 0)
+            state.SkipWithError("socket failed");
+    }
+    shutdown(fds[0], SHUT_RDWR);
+    echo.join();
+    close(fds[0]);
+    close(fds[1]);
+}
+BENCHMARK(BM_SocketPingPong)->UseRealTime();
+
+// Console output that also remembers each benchmark's time per iteration.
+class ratio_reporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                time_ns_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void print_ratio(const char* what, const char* measured, const char* baseline,
+                     double per) const {
+        auto m = time_ns_.find(measured);
+        auto b = time_ns_.find(baseline);
+        if (m == time_ns_.end() || b == time_ns_.end() || b->second <= 0) return;
+        std::printf("%-40s %9.1f ns / %9.1f ns = %6.2fx\n", what, m->second / per, b->second / per,
+                    m->second / b->second);
+    }
+
+  private:
+    std::map<std::string, double> time_ns_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nLibrary / baseline:\n");
+    reporter.print_ratio("write+read per bearer / memcpy", "BM_WriteReadAllocatedBearers",
+                         "BM_MemcpySameBytes", kBearers);
+    reporter.print_ratio("in-process call / direct call", "BM_InProcessCall", "BM_DirectCall", 1);
+    reporter.print_ratio("session call / socket ping-pong", "BM_SessionCall", "BM_SocketPingPong",
+                         1);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,24 @@
+// Server stub of IDataConnection: the implementation derives from it and supplies the methods;
+// the interface version and hash are answered here.
+#pragma once
+
+#include <aidl/vendor/zenk/hardware/data/connectionaidl/IDataConnection.h>
+#include <android/binder_interface_utils.h>
+
+#include <string>
+
+namespace aidl::vendor::zenk::hardware::data::connectionaidl {
+
+class BnDataConnection : public ::ndk::BnCInterface<IDataConnection> {
+  public:
+    BnDataConnection();
+    ~BnDataConnection() override;
+    ::ndk::ScopedAStatus getInterfaceVersion(int32_t* _aidl_return) final;
+    ::ndk::ScopedAStatus getInterfaceHash(std::string* _aidl_return) final;
+
+  protected:
+    // A new VINTF-stable binder for this object.
+    ::ndk::SpAIBinder createBinder() override;
+};
+
+}  // namespace aidl::vendor::zenk::hardware::data::connectionaidl
