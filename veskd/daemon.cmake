@@ -49,7 +49,7 @@ endif()
 if(VENDOR_BUILD_TESTS)
     vendor_add_test(NAME veskd_protocol_tests
         SOURCES server/tests/request_test.cpp server/tests/root_path_test.cpp
-                server/tests/control_loop_test.cpp
+                server/tests/control_loop_test.cpp server/tests/daemon_state_test.cpp
         LIBS veskd_protocol)
     vendor_add_test(NAME veskctl_tests
         SOURCES veskctl/tests/reply_stream_test.cpp veskctl/tests/connection_test.cpp
@@ -64,7 +64,7 @@ if(VENDOR_BUILD_TESTS AND TARGET veskd AND COMMAND vendor_add_device_test)
     target_compile_definitions(veskd_e2e_fixture PUBLIC
         VESKD_PATH="$<TARGET_FILE:veskd>" VESKCTL_PATH="$<TARGET_FILE:veskctl>"
         INITLAUNCH_PATH="$<TARGET_FILE:initlaunch>")
-    foreach(suite protocol hostile veskctl)
+    foreach(suite protocol hostile veskctl startup)
         vendor_add_device_test(NAME veskd_${suite}_e2e
             SOURCES e2e/${suite}_e2e_test.cpp
             LIBS veskd_e2e_fixture)

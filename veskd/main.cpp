@@ -19,6 +19,9 @@ int main() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     sigaction(SIGCHLD, &action, nullptr);
+    // A client or log reader that went away must not end the daemon with its next write;
+    // the collectors' children get the default disposition back.
+    signal(SIGPIPE, SIG_IGN);
 
     initLogLevel();
     while (create_vesk_folder() != 0) {

@@ -95,6 +95,8 @@ int start_dmesg() {
     int source = open(kKernelLogDevice, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (source < 0) {
         VLOGE(kTagAndroid, "fail to open %s", kKernelLogDevice);
+        // Nothing collects: a later start must not find the kernel log counted as running.
+        g_dmesg_running.store(false);
         return 1;
     }
     KernelLogCopier copier(source, g_dmesg_running, g_dmesg_roll_bytes.load());
@@ -104,10 +106,12 @@ int start_dmesg() {
         std::string name =
             util::Format(dmesg_arg, vesk_root().c_str(), g_fold_dmesg, ts.c_str(), n);
         VLOGD(kTagAndroid, "start dmesg %s", name.c_str());
-        int out = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // A link planted under that name is refused: its target is not truncated.
+        int out = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (out < 0) {
             VLOGE(kTagAndroid, "fail to open %s", name.c_str());
             close(source);
+            g_dmesg_running.store(false);
             return 1;
         }
         KernelLogCopier::End end = copyOneFile(copier, out);

@@ -34,7 +34,7 @@ void DaemonTest::startDaemon() {
     if (m_daemon == 0) startTaggedDaemon(m_logPath);
     // The daemon is up once a client is greeted.
     const bool up = device::waitFor(
-        [this] {
+        [] {
             Connection probe;
             std::string error;
             if (!probe.open(kSocketPath, error)) return false;
@@ -65,10 +65,11 @@ void startTaggedDaemon(const std::string& logPath) {
     _exit(127);
 }
 
-void killTaggedProcesses() {
+std::vector<pid_t> taggedProcesses() {
+    std::vector<pid_t> found;
     const std::string marker = std::string(kInstanceVariable) + "=" + instanceTag();
     DIR* proc = opendir("/proc");
-    if (proc == nullptr) return;
+    if (proc == nullptr) return found;
     while (dirent* entry = readdir(proc)) {
         const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
         if (pid <= 0 || pid == getpid()) continue;
@@ -77,12 +78,17 @@ void killTaggedProcesses() {
         std::string variable;
         while (std::getline(variables, variable, '\0')) {
             if (variable == marker) {
-                kill(pid, SIGKILL);
+                found.push_back(pid);
                 break;
             }
         }
     }
     closedir(proc);
+    return found;
+}
+
+void killTaggedProcesses() {
+    for (pid_t pid : taggedProcesses()) kill(pid, SIGKILL);
 }
 
 void DaemonTest::killDaemon() {

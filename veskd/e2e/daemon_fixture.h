@@ -49,5 +49,7 @@ class DaemonTest : public ::testing::Test {
 // Runs the daemon through the launcher (in a forked child), tagged so that it and every
 // process it starts can be found again; its output goes to `logPath`.
 [[noreturn]] void startTaggedDaemon(const std::string& logPath);
+// Every process started under this process's tag: the daemon and what it started.
+std::vector<pid_t> taggedProcesses();
 // Kills every process started under this process's tag.
 void killTaggedProcesses();

@@ -1,13 +1,18 @@
 // Hostile clients: the daemon keeps serving and keeps its settings.
+#include <device/device_testing.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "e2e/daemon_fixture.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 class HostileTest : public DaemonTest {
   protected:
@@ -140,6 +145,49 @@ TEST_F(HostileTest, ClientsVanishMidReply) {
     // The previous collection state comes back once every start has a stop.
     auto client = connectClient();
     request(*client, "serial:500;action:stop_log;type:logcat,tcpdump,gnss,zorim,bt,wifi", 500, 6);
+    expectStillServing();
+}
+
+// Many clients starting and stopping the collectors that run tools, all at once: starts
+// and stops of one type stay ordered, so after the last stop no tool of them is left.
+TEST_F(HostileTest, RacingStartsAndStopsLeaveNoToolRunning) {
+    const char* const types[] = {"logcat", "zorim", "gnss", "logcat,zorim,gnss"};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 8; ++c) {
+        clients.emplace_back([c, &types] {
+            Connection client;
+            std::string error;
+            if (!client.open(kSocketPath, error)) return;
+            std::mt19937 random(static_cast<unsigned>(c));
+            for (int i = 0; i < 150; ++i) {
+                const char* action = random() % 2 ? "catch_log" : "stop_log";
+                client.send("serial:" + std::to_string(c * 1000 + i) + ";action:" + action +
+                            ";type:" + types[random() % std::size(types)]);
+                usleep(static_cast<useconds_t>(random() % 3000));
+                client.drain(0);
+            }
+            client.drain(200);
+        });
+    }
+    for (std::thread& client : clients) client.join();
+
+    auto client = connectClient();
+    for (int serial : {600, 601}) {
+        EXPECT_EQ(
+            request(*client,
+                    "serial:" + std::to_string(serial) + ";action:stop_log;type:logcat,zorim,gnss",
+                    serial, 3)
+                .size(),
+            3u);
+    }
+    // Only the daemon itself is left.
+    const bool alone =
+        device::waitFor([this] { return taggedProcesses() == std::vector<pid_t>{m_daemon}; }, 10s);
+    std::string left;
+    for (pid_t pid : taggedProcesses()) {
+        left += readFile("/proc/" + std::to_string(pid) + "/cmdline") + "\n";
+    }
+    EXPECT_TRUE(alone) << left;
     expectStillServing();
 }
 

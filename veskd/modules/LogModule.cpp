@@ -12,9 +12,10 @@ namespace {
 
 using Status = Message::Callback::Status;
 
-// A stop waits at most this long for its start routine to settle; the start is already
-// queued on the elastic pool, so only a wedged start routine makes the stop go on regardless.
-constexpr auto kStartSettleLimit = std::chrono::seconds(10);
+// A stop waits for its start routine to settle, however long: a stop that went on without
+// it would leave the collector it starts afterwards running for ever. A start that takes
+// longer than this is reported.
+constexpr auto kStartSettleReport = std::chrono::seconds(10);
 constexpr auto kStartSettlePoll = std::chrono::milliseconds(1);
 
 // Hands `work` to the process-wide pool. The pool refuses work by returning no future or
@@ -45,6 +46,8 @@ LogModule::LogModule(std::string name) {
     m_name = std::move(name);
     m_looper = std::make_unique<ModuleLooper>();
 }
+
+LogModule::~LogModule() { destroyLooper(); }
 
 bool LogModule::slotRunning(int slot) {
     std::lock_guard<std::mutex> guard(m_running_tasks_lock);
@@ -92,7 +95,13 @@ void LogModule::stopSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, in
     std::shared_ptr<StartProgress> progress;
     {
         std::lock_guard<std::mutex> guard(m_running_tasks_lock);
-        if (m_running_tasks.count(slot) != 0) progress = m_start_progress[slot];
+        auto it = m_start_progress.find(slot);
+        // A second stop while one is running has nothing left to stop.
+        if (m_running_tasks.count(slot) != 0 && it != m_start_progress.end() &&
+            !it->second->stopping) {
+            progress = it->second;
+            progress->stopping = true;
+        }
     }
     if (!progress) {
         answerLogMessage(msg, Status::FAILURE);
@@ -106,6 +115,10 @@ void LogModule::stopSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, in
         // The collector keeps running, so the slot stays taken and a later stop can retry.
         VLOGE(kTagAndroid, "[%s]: thread pool refused the stop of %s", m_name.c_str(),
               msg->m_log_type.c_str());
+        {
+            std::lock_guard<std::mutex> guard(m_running_tasks_lock);
+            progress->stopping = false;
+        }
         answerLogMessage(msg, Status::FAILURE);
     }
 }
@@ -114,13 +127,25 @@ void LogModule::finishStop(const std::shared_ptr<DefaultSolicitedMessage>& msg, 
                            Routine stop, const std::shared_ptr<StartProgress>& progress) {
     // A stop that overtook its start would find no process or flag to end, answer that
     // nothing ran, and leave the collector that starts a moment later running for ever.
-    const auto deadline = std::chrono::steady_clock::now() + kStartSettleLimit;
-    while (!progress->settled() && std::chrono::steady_clock::now() < deadline) {
+    const auto report = std::chrono::steady_clock::now() + kStartSettleReport;
+    bool reported = false;
+    while (!progress->settled()) {
+        if (!reported && std::chrono::steady_clock::now() >= report) {
+            VLOGW(kTagAndroid, "[%s]: stop of %s still waits for its start", m_name.c_str(),
+                  msg->m_log_type.c_str());
+            reported = true;
+        }
         std::this_thread::sleep_for(kStartSettlePoll);
     }
     const int status = stop();
+    {
+        // The slot is this stop's own: it claimed it, and nothing starts in a claimed slot.
+        std::lock_guard<std::mutex> guard(m_running_tasks_lock);
+        auto it = m_start_progress.find(slot);
+        if (it != m_start_progress.end() && it->second == progress) {
+            m_running_tasks.erase(slot);
+            m_start_progress.erase(it);
+        }
+    }
     answerLogMessage(msg, status);
-    std::lock_guard<std::mutex> guard(m_running_tasks_lock);
-    m_running_tasks.erase(slot);
-    m_start_progress.erase(slot);
 }

@@ -21,6 +21,10 @@ class LogModule : public Module {
     // True while `slot` has a collector counted as running (until its stop has finished).
     bool slotRunning(int slot);
 
+    // Stops and joins the looper thread before this part's members go away, so that a
+    // handler still running never sees them destroyed.
+    ~LogModule() override;
+
   protected:
     // Names the module and gives it its own looper thread.
     explicit LogModule(std::string name);
@@ -35,9 +39,12 @@ class LogModule : public Module {
     }
 
     // Starts or stops the collector in `slot` as the message asks and answers it: a start
-    // is answered at once, a stop once its routine has run on a pool worker. A looping
-    // start routine never returns while it collects; `looping` then tells when it has
-    // settled, so that a stop does not overtake it.
+    // is answered at once, a stop once its routine has run on a pool worker. Starts and
+    // stops of one slot are strictly ordered: a start while the slot is taken (started, or
+    // its stop still running) and a stop while another stop is running answer FAILURE and
+    // do nothing; the slot is free again only when its stop has finished. A looping start
+    // routine never returns while it collects; `looping` then tells when it has settled, so
+    // that a stop does not overtake it.
     void handleSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot, Routine start,
                     Routine stop, RunningProbe looping = nullptr);
 
@@ -46,6 +53,7 @@ class LogModule : public Module {
     struct StartProgress {
         std::atomic<bool> returned{false};
         RunningProbe looping = nullptr;
+        bool stopping = false;  // a stop has claimed the slot; under m_running_tasks_lock
         bool settled() const { return returned.load() || (looping && looping()); }
     };
 

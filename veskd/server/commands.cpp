@@ -78,7 +78,8 @@ void clearLog(const ParsedRequest& request, int socket) {
 // The new root decides where the daemon writes and what a clear deletes.
 int changeRoot(const std::string& value) {
     std::string root;
-    if (!checkRootPath(value, root)) {
+    // Checked whole before anything is created: a refused root leaves no folder behind.
+    if (!checkRootPath(value, root) || !vesk_root_fits(root.c_str())) {
         VLOGE(kTagServer, "refused storage root %s", value.c_str());
         return 1;
     }
@@ -152,7 +153,7 @@ void response_callback(int serial, int socket, DaemonState::ClientId client, Act
 void sendLine(int socket, int serial, const std::string& typeText) {
     const std::string line = formatReply(serial, typeText, 0);
     VLOGD(kTagServer, "indication %s", line.c_str());
-    sendReply(socket, line);
+    daemonState().deliver(socket, line);
 }
 
 }  // namespace
@@ -165,7 +166,7 @@ SessionSettings& sessionSettings() {
 void reply_to(int socket, int serial, const std::string& typeText, int result) {
     // The daemon's own start-up command has nobody to answer.
     if (socket < 0) return;
-    sendReply(socket, formatReply(serial, typeText, result));
+    daemonState().deliver(socket, formatReply(serial, typeText, result));
 }
 
 void msg_handler(cmdhandle& cmd) {
@@ -180,7 +181,12 @@ void msg_handler(cmdhandle& cmd) {
     }
     std::set<std::string> types;
     logTypeSplit(request.type, ',', types);
-    daemonState().enterRequest(request.serial, std::move(types));
+    if (!daemonState().enterRequest(request.serial, daemonState().clientId(cmd.socket),
+                                    std::move(types))) {
+        // Nothing is started or stopped for a request whose results could not be sent.
+        reply_to(cmd.socket, request.serial, request.action, 1);
+        return;
+    }
     for (const ActionEntry& entry : kActions) {
         if (request.action == entry.name) {
             entry.run(request, cmd.socket);
@@ -233,7 +239,7 @@ void indication_current_action(int socket) {
 
 void client_connected(int socket) {
     daemonState().addClient(socket);
-    sendReply(socket, formatReply(-1, "version 1.2", 0));
+    daemonState().deliver(socket, formatReply(-1, "version 1.2", 0));
     indication_current_action(socket);
 }
 
@@ -244,5 +250,9 @@ void conn_handler() {
     handlers.onConnect = client_connected;
     handlers.onDisconnect = client_disconnected;
     handlers.onCommand = msg_handler;
-    serve_control_socket(std::move(handlers));
+    handlers.onWritable = [](int socket) { daemonState().flush(socket); };
+    serve_control_socket(std::move(handlers), [](ControlLoop& loop) {
+        daemonState().setWriteWatcher(
+            [&loop](int socket, bool watch) { loop.watchWritable(socket, watch); });
+    });
 }

@@ -44,13 +44,22 @@ void ControlLoop::runOnce(int timeoutMs) {
     // Clients first: hang-ups in the same batch free their places before a new one is counted.
     bool pendingAccept = false;
     for (int i = 0; i < count; ++i) {
-        if (events[i].data.fd == m_listen) {
+        const int fd = events[i].data.fd;
+        if (fd == m_listen) {
             pendingAccept = true;
-        } else {
-            receiveFrom(events[i].data.fd);
+            continue;
         }
+        if ((events[i].events & EPOLLOUT) != 0 && m_handlers.onWritable) m_handlers.onWritable(fd);
+        if ((events[i].events & ~static_cast<uint32_t>(EPOLLOUT)) != 0) receiveFrom(fd);
     }
     if (pendingAccept) acceptClient();
+}
+
+void ControlLoop::watchWritable(int socket, bool watch) {
+    epoll_event event{};
+    event.events = watch ? EPOLLIN | EPOLLOUT : EPOLLIN;
+    event.data.fd = socket;
+    epoll_ctl(m_epoll, EPOLL_CTL_MOD, socket, &event);
 }
 
 void ControlLoop::acceptClient() {
@@ -118,7 +127,8 @@ void ControlLoop::receiveFrom(int socket) {
     m_handlers.onCommand(cmd);
 }
 
-void serve_control_socket(ControlLoop::Handlers handlers) {
+void serve_control_socket(ControlLoop::Handlers handlers,
+                          const std::function<void(ControlLoop&)>& onOpen) {
     const int listenSocket = android_get_control_socket(kControlSocketName);
     ControlLoop loop(listenSocket, std::move(handlers));
     if (listenSocket < 0 || !loop.open()) {
@@ -127,5 +137,6 @@ void serve_control_socket(ControlLoop::Handlers handlers) {
                 strerror(errno));
         _exit(1);
     }
+    if (onOpen) onOpen(loop);
     for (;;) loop.runOnce(-1);
 }

@@ -19,6 +19,8 @@ class ControlLoop {
         std::function<void(int socket)> onConnect;  // the client is registered for input
         std::function<void(int socket)> onDisconnect;
         std::function<void(cmdhandle& cmd)> onCommand;
+        // The client's socket takes data again after watchWritable(socket, true).
+        std::function<void(int socket)> onWritable;
     };
 
     static constexpr int kBacklog = 8;
@@ -37,6 +39,9 @@ class ControlLoop {
     bool open();
     // Waits for events (timeoutMs -1: without time-out) and handles them.
     void runOnce(int timeoutMs);
+    // Whether the loop also waits for the client's socket to become writable. Any thread
+    // may call it for a registered client.
+    void watchWritable(int socket, bool watch);
 
   private:
     void acceptClient();
@@ -49,5 +54,7 @@ class ControlLoop {
     Handlers m_handlers;
 };
 
-// Gets the control socket that init created for the daemon and serves it for ever.
-[[noreturn]] void serve_control_socket(ControlLoop::Handlers handlers);
+// Gets the control socket that init created for the daemon and serves it for ever;
+// `onOpen` sees the loop once it listens, before the first client.
+[[noreturn]] void serve_control_socket(ControlLoop::Handlers handlers,
+                                       const std::function<void(ControlLoop&)>& onOpen);

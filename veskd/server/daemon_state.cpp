@@ -4,20 +4,23 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_set>
 
 #include "server/request.h"
 #include "util/log.h"
 
 DaemonState::ClientId DaemonState::addClient(int socket) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_clients[socket] = ++m_lastClientId;
-    return m_lastClientId;
+    Connection& connection = m_clients[socket];
+    connection = Connection{};
+    connection.id = ++m_lastClientId;
+    return connection.id;
 }
 
 DaemonState::ClientId DaemonState::clientId(int socket) {
     std::lock_guard<std::mutex> guard(m_lock);
     auto it = m_clients.find(socket);
-    return it == m_clients.end() ? 0 : it->second;
+    return it == m_clients.end() ? 0 : it->second.id;
 }
 
 void DaemonState::removeClient(int socket) {
@@ -25,19 +28,94 @@ void DaemonState::removeClient(int socket) {
     m_clients.erase(socket);
 }
 
-void DaemonState::makeRoomForRequest() {
-    for (auto it = m_requests.begin();
-         it != m_requests.end() && m_requests.size() >= kMaxRequests;) {
-        it = it->second.empty() ? m_requests.erase(it) : std::next(it);
-    }
-    if (m_requests.size() >= kMaxRequests) m_requests.erase(m_requests.begin());
+void DaemonState::setWriteWatcher(WriteWatcher watcher) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_writeWatcher = std::move(watcher);
 }
 
-void DaemonState::enterRequest(int serial, std::set<std::string> types) {
+void DaemonState::sendBacklogLocked(int socket, Connection& connection) {
+    std::string& backlog = connection.backlog;
+    while (!backlog.empty()) {
+        const long sent = sendSome(socket, backlog.data(), backlog.size());
+        if (sent <= 0) {
+            // A failed connection is dropped by the socket loop when it reads the error.
+            if (sent < 0) backlog.clear();
+            break;
+        }
+        backlog.erase(0, static_cast<std::size_t>(sent));
+    }
+    watchLocked(socket, connection, !backlog.empty());
+}
+
+void DaemonState::watchLocked(int socket, Connection& connection, bool watch) {
+    if (connection.watching == watch) return;
+    connection.watching = watch;
+    if (m_writeWatcher) m_writeWatcher(socket, watch);
+}
+
+bool DaemonState::deliverLocked(int socket, Connection& connection, const std::string& text) {
+    if (connection.overrun) return false;
+    if (connection.backlog.size() + text.size() > kMaxBacklogBytes) {
+        VLOGE(kTagServer, "client %d takes no replies, %zu bytes waiting: disconnected", socket,
+              connection.backlog.size());
+        connection.overrun = true;
+        connection.backlog.clear();
+        watchLocked(socket, connection, false);
+        // The socket loop sees the hang-up and drops the client.
+        shutdown(socket, SHUT_RDWR);
+        return false;
+    }
+    const bool idle = connection.backlog.empty();
+    connection.backlog += text;
+    // Whatever waits goes first, so the bytes keep their order.
+    if (idle) sendBacklogLocked(socket, connection);
+    return true;
+}
+
+bool DaemonState::deliver(int socket, const std::string& text) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_requests.count(serial) != 0) return;
-    if (m_requests.size() >= kMaxRequests) makeRoomForRequest();
-    m_requests.emplace(serial, std::move(types));
+    auto it = m_clients.find(socket);
+    if (it == m_clients.end()) return false;
+    return deliverLocked(socket, it->second, text);
+}
+
+void DaemonState::flush(int socket) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_clients.find(socket);
+    if (it != m_clients.end()) sendBacklogLocked(socket, it->second);
+}
+
+std::size_t DaemonState::backlogBytes(int socket) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_clients.find(socket);
+    return it == m_clients.end() ? 0 : it->second.backlog.size();
+}
+
+bool DaemonState::makeRoomForRequest() {
+    std::unordered_set<ClientId> live;
+    for (const auto& entry : m_clients) live.insert(entry.second.id);
+    // Nobody waits for the results of a client that has gone.
+    for (auto it = m_requests.begin(); it != m_requests.end();) {
+        it = live.count(it->second.client) == 0 ? m_requests.erase(it) : std::next(it);
+    }
+    // Then requests that expect no further per-type result.
+    for (auto it = m_requests.begin();
+         it != m_requests.end() && m_requests.size() >= kMaxRequests;) {
+        it = it->second.types.empty() ? m_requests.erase(it) : std::next(it);
+    }
+    return m_requests.size() < kMaxRequests;
+}
+
+bool DaemonState::enterRequest(int serial, ClientId client, std::set<std::string> types) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_requests.count(serial) != 0) return true;
+    if (m_requests.size() >= kMaxRequests && !makeRoomForRequest()) {
+        VLOGE(kTagServer, "request %d refused: %zu requests still wait for their results", serial,
+              m_requests.size());
+        return false;
+    }
+    m_requests.emplace(serial, Request{client, std::move(types)});
+    return true;
 }
 
 bool DaemonState::completeType(int socket, ClientId client, int serial, std::string& logType,
@@ -54,16 +132,16 @@ bool DaemonState::completeType(int socket, ClientId client, int serial, std::str
     // and one that could not start was not active before.
     auto request = m_requests.find(serial);
     auto connection = m_clients.find(socket);
-    if (connection == m_clients.end() || connection->second != client ||
+    if (connection == m_clients.end() || connection->second.id != client ||
         request == m_requests.end()) {
         VLOGD(kTagServer, "callback failed , invalid fd or serial");
         return false;
     }
     const std::string reply = formatReply(serial, keyword, status);
     VLOGD(kTagServer, "callback -------------------%s", reply.c_str());
-    sendReply(socket, reply);
-    request->second.erase(keyword);
-    if (request->second.empty()) {
+    deliverLocked(socket, connection->second, reply);
+    request->second.types.erase(keyword);
+    if (request->second.types.empty()) {
         m_requests.erase(request);
         VLOGD(kTagServer, "remove request %d", serial);
     }
@@ -90,10 +168,13 @@ DaemonState& daemonState() {
     return state;
 }
 
-bool sendReply(int socket, const std::string& text) {
-    const ssize_t sent = send(socket, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent == static_cast<ssize_t>(text.size())) return true;
-    VLOGW(kTagServer, "reply to client %d not delivered: %s", socket,
-          sent < 0 ? strerror(errno) : "short write");
-    return false;
+long sendSome(int socket, const char* data, std::size_t length) {
+    for (;;) {
+        const ssize_t sent = send(socket, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent >= 0) return static_cast<long>(sent);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        VLOGW(kTagServer, "reply to client %d not delivered: %s", socket, strerror(errno));
+        return -1;
+    }
 }

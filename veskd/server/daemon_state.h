@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -8,15 +9,20 @@
 #include <unordered_map>
 #include <vector>
 
-// What the socket thread and the result callbacks share: the connected clients, the
-// requests still waiting for per-type results and the types currently collected. One
-// lock guards all three; it is never held across a dispatch.
+// What the socket thread and the result callbacks share: the connected clients with the
+// replies not yet taken by their sockets, the requests still waiting for per-type results
+// and the types currently collected. One lock guards all of it; it is never held across a
+// dispatch.
 class DaemonState {
   public:
     // Requests that never get per-type results ("clear_log", "path", requests of clients
-    // that left) would otherwise pile up for ever; past this many the oldest finished ones
-    // and then arbitrary ones make room.
+    // that left) would otherwise pile up for ever. Past this many, the requests of clients
+    // that are gone make room first, then those that expect no further per-type result;
+    // a live client's pending result is never dropped: the new request is refused instead.
     static constexpr std::size_t kMaxRequests = 1024;
+    // Replies a client has not taken yet are kept up to this many bytes; a client whose
+    // backlog would pass it has stopped reading and is disconnected.
+    static constexpr std::size_t kMaxBacklogBytes = 64 * 1024;
 
     // Descriptors are reused as soon as a client has gone, so each connection also gets a
     // number of its own: a late result for a gone client must not reach its successor.
@@ -26,8 +32,24 @@ class DaemonState {
     // The connection now using `socket`, 0 when none.
     ClientId clientId(int socket);
 
-    // Enters the request; when the serial is already known the existing entry stays.
-    void enterRequest(int serial, std::set<std::string> types);
+    // Called with true when a client's socket has a backlog to send once it is writable,
+    // with false when the backlog is gone. Set before the first client connects.
+    using WriteWatcher = std::function<void(int socket, bool watch)>;
+    void setWriteWatcher(WriteWatcher watcher);
+
+    // Sends `text` to a connected client, after whatever it has not taken yet. Returns false
+    // when the socket is not a connected client or the client was disconnected because its
+    // backlog passed the bound.
+    bool deliver(int socket, const std::string& text);
+    // The client's socket is writable: sends as much of its backlog as it takes.
+    void flush(int socket);
+    // Bytes waiting for the client, 0 for an unknown socket.
+    std::size_t backlogBytes(int socket);
+
+    // Enters the request of `client`; when the serial is already known the existing entry
+    // stays. False when the table is full of live clients' pending requests: the request is
+    // refused.
+    bool enterRequest(int serial, ClientId client, std::set<std::string> types);
 
     // The result of one type: records it in the active set and, when the client and the
     // request are still known, sends the reply and retires the type from the request.
@@ -41,17 +63,32 @@ class DaemonState {
     std::size_t requestCount();
 
   private:
-    void makeRoomForRequest();
+    struct Connection {
+        ClientId id = 0;
+        std::string backlog;    // reply bytes the socket has not taken yet
+        bool watching = false;  // the socket loop waits for the socket to become writable
+        bool overrun = false;   // disconnected for not reading; nothing more is queued
+    };
+    struct Request {
+        ClientId client = 0;
+        std::set<std::string> types;  // known types whose result has not been sent
+    };
+
+    bool makeRoomForRequest();
+    bool deliverLocked(int socket, Connection& connection, const std::string& text);
+    void sendBacklogLocked(int socket, Connection& connection);
+    void watchLocked(int socket, Connection& connection, bool watch);
 
     std::mutex m_lock;
-    std::map<int, ClientId> m_clients;
+    std::map<int, Connection> m_clients;
     ClientId m_lastClientId = 0;
-    std::unordered_map<int, std::set<std::string>> m_requests;
+    std::unordered_map<int, Request> m_requests;
     std::set<std::string> m_active;
+    WriteWatcher m_writeWatcher;
 };
 
 DaemonState& daemonState();
 
-// Writes one reply to a client without ever raising SIGPIPE and without blocking on a
-// client that stopped reading. Returns false when the text was not written whole.
-bool sendReply(int socket, const std::string& text);
+// Sends what the socket takes at once, never raising SIGPIPE and never blocking. Returns
+// the bytes sent, 0 when the socket takes nothing now, -1 when the connection failed.
+long sendSome(int socket, const char* data, std::size_t length);

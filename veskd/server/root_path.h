@@ -8,6 +8,13 @@ constexpr std::size_t kRootPathCapacity = 64;
 
 // Checks a storage root that came from outside the daemon. The root decides where the
 // daemon writes and what a clear deletes, so it must be absolute, hold no ".." component,
-// not be the file-system root, hold no control characters and fit the root buffer once
-// it ends in '/'. On success `root` is the path with the final '/' added when missing.
+// hold no control characters, not be one of the system's or the user's shared folders
+// themselves (isReservedRoot) and fit the root buffer once it ends in '/'. On success
+// `root` is the path with the final '/' added when missing.
 bool checkRootPath(const std::string& path, std::string& root);
+
+// True for "/", "/data/", "/data/vendor/", "/storage/", "/storage/emulated/",
+// "/storage/emulated/0/", "/sdcard/", "/system/", "/vendor/", "/mnt/", "/proc/", "/sys/",
+// "/dev/", "/etc/" and "/tmp/", however written (repeated '/', "." components, a missing
+// final '/') or reached through a symbolic link.
+bool isReservedRoot(const std::string& path);

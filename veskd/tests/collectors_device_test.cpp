@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <future>
 #include <string>
@@ -25,6 +27,7 @@
 #include "util/tree_ops.h"
 #include "util/vesk_paths.h"
 #include "util/vesk_storage.h"
+#include "util/vesk_time.h"
 
 namespace {
 
@@ -304,6 +307,25 @@ TEST_F(CollectorsTest, KernelLogRollsAtTheLimitAndKeepsNoTrailOfEmptyFiles) {
     ASSERT_EQ(reader.wait_for(kPatience), std::future_status::ready);
     EXPECT_EQ(reader.get(), 0);
     set_dmesg_roll_limit_for_testing(0);
+}
+
+TEST_F(CollectorsTest, KernelLogFileNameHoldingALinkIsRefused) {
+    const std::string victim = kRoot + "victim";
+    ASSERT_TRUE(writeFile(victim, "precious"));
+    // The first file's name for every second the start may take its time stamp in.
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t when = now - 1; when <= now + 5; ++when) {
+        const std::string name =
+            kRoot + "AndroidLog/dmesgs/dmesg" + vesk_format_time(when) + ".txt0";
+        ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0) << name;
+    }
+    std::future<int> reader = std::async(std::launch::async, start_dmesg);
+    device::feedKernelLog("<6>[1] line\n");
+    const bool ended = reader.wait_for(kPatience) == std::future_status::ready;
+    stop_dmesg();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(reader.get(), 1);
+    EXPECT_EQ(readFile(victim), "precious");
 }
 
 struct WatchCollector {

@@ -147,6 +147,24 @@ TEST_F(LogConfigTest, ConcurrentUpdatesOfDifferentKeysAllLand) {
     }
 }
 
+// The root lies in shared storage: whatever sits under the temporary name (a planted link,
+// the leftover of an unfinished write) is replaced, never written through.
+TEST_F(LogConfigTest, TemporaryNameIsNeverWrittenThrough) {
+    TempTree elsewhere;
+    const std::string victim = elsewhere.path() + "victim";
+    ASSERT_TRUE(writeFile(victim, "precious"));
+    ASSERT_EQ(symlink(victim.c_str(), (config_ + ".tmp").c_str()), 0);
+    EXPECT_EQ(update_log_config("logcat", "log_type"), 0);
+    EXPECT_EQ(readFile(victim), "precious");
+
+    ASSERT_TRUE(writeFile(config_ + ".tmp", "leftover"));
+    EXPECT_EQ(update_log_config("dmesg", "log_type"), 0);
+    char type[16] = "";
+    EXPECT_EQ(parse_log_config(type, "log_type"), 0);
+    EXPECT_STREQ(type, "dmesg");
+    EXPECT_FALSE(exists(config_ + ".tmp"));
+}
+
 // A writer killed at an arbitrary point of an update leaves a document that still parses
 // with every key.
 TEST_F(LogConfigTest, KilledWriterLeavesAParsableFile) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <ctime>
@@ -151,6 +152,23 @@ TEST_F(SpaceManagerTest, MeasureCountsFilesAndFolders) {
     }
     EXPECT_EQ(FileWatcher::measureTree(root_.c_str()), 1024 + folders);
     EXPECT_EQ(FileWatcher::measureTree((root_ + "missing/").c_str()), -1);
+}
+
+TEST_F(SpaceManagerTest, LinkToALargeFolderIsNotMeasuredThrough) {
+    // A link inside the root to a folder elsewhere holding 2 GiB: the tree itself is small,
+    // so even with space short no log may be deleted.
+    TempTree elsewhere;
+    ASSERT_TRUE(writeSparseFile(elsewhere.path() + "big", 2048 * kMiB));
+    ASSERT_EQ(symlink(elsewhere.path().c_str(), (root_ + "link").c_str()), 0);
+    addAgedFiles({"AndroidLog/logcats/logcat.txt", "AndroidLog/dmesgs/dmesg.txt0"}, kMiB,
+                 1600000000);
+    setFree(1024 * kMiB);
+
+    EXPECT_LT(FileWatcher::measureTree(root_.c_str()), 10 * kMiB);
+    EXPECT_EQ(FileWatcher::freeSpace(root_.c_str()), 0);
+    EXPECT_TRUE(exists(root_ + "AndroidLog/logcats/logcat.txt"));
+    EXPECT_TRUE(exists(root_ + "AndroidLog/dmesgs/dmesg.txt0"));
+    EXPECT_TRUE(exists(elsewhere.path() + "big"));
 }
 
 TEST_F(SpaceManagerTest, PassUsesTheCurrentRootAndRetention) {

@@ -31,6 +31,12 @@ int copy_into_root(const char* source, const char* fold) {
 }
 
 int start_process(std::atomic<int>& pid, const std::string& cmd) {
+    // A group still recorded (its stop could not end it) would be forgotten by the new
+    // record and run for ever: it is ended first.
+    if (pid.load() > 0) {
+        VLOGW(kTagAndroid, "collector %d still recorded, ended before the new start", pid.load());
+        RunCommand::stopProcess(pid);
+    }
     pid.store(RunCommand::exec(cmd.c_str()));
     return 0;
 }

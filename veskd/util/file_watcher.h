@@ -29,8 +29,8 @@ class FileWatcher {
     // Directory-walk callback: adds the entry's size to the walking thread's accumulator.
     static int sumDirectory(const char* path, const struct stat* st, int type);
 
-    // Bytes under `root`, directories included; -1 when the root is not readable, -2 when
-    // the walk fails.
+    // Bytes under `root`, directories included, symbolic links counted as links and not
+    // followed; -1 when the root is not readable, -2 when the walk fails.
     static int64_t measureTree(const char* root);
 
     // Available bytes of the file system holding `root`, or -1 when unknown.

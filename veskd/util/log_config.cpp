@@ -48,6 +48,10 @@ void syncParentFolder(const std::string& path) {
     close(fd);
 }
 
+int openFresh(const char* path) {
+    return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
 bool missingOrEmpty(const char* path) {
     struct stat st {};
     if (stat(path, &st) != 0) return errno == ENOENT;
@@ -86,7 +90,11 @@ char* read_file_to_buf(const char* path) {
 int write_buf_to_file(const char* path, const char* text) {
     if (path == nullptr || text == nullptr) return 0;
     std::string temp = std::string(path) + ".tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // The root lies in shared storage: whatever already has the temporary name (a link
+    // planted there, or the leftover of a write that never finished) is removed, never
+    // written through, and the file is created afresh.
+    int fd = openFresh(temp.c_str());
+    if (fd < 0 && errno == EEXIST && unlink(temp.c_str()) == 0) fd = openFresh(temp.c_str());
     if (fd < 0) return 0;
     bool ok = write_all(fd, text, std::strlen(text)) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;

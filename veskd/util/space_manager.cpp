@@ -44,6 +44,10 @@ bool olderFirst(const TreeFile& a, const TreeFile& b) {
     return a.modified.tv_nsec < b.modified.tv_nsec;
 }
 
+int sumEntry(const char* path, const struct stat* st, int type, struct FTW* /*ftw*/) {
+    return FileWatcher::sumDirectory(path, st, type);
+}
+
 }  // namespace
 
 int FileWatcher::sumDirectory(const char* /*path*/, const struct stat* st, int type) {
@@ -55,7 +59,9 @@ int FileWatcher::sumDirectory(const char* /*path*/, const struct stat* st, int t
 int64_t FileWatcher::measureTree(const char* root) {
     t_vesk_size = 0;
     if (access(root, R_OK) != 0) return -1;
-    if (ftw(root, sumDirectory, 1) != 0) return -2;
+    // Links are counted as links, never followed: the deletion list does not follow them
+    // either, and a link to a large folder must not make every log look deletable.
+    if (nftw(root, sumEntry, 1, FTW_PHYS) != 0) return -2;
     return t_vesk_size;
 }
 

@@ -56,14 +56,17 @@ std::string vesk_config_path() {
     return g_vesk_config_path;
 }
 
+bool vesk_root_fits(const char* root) {
+    // A configuration path cut to fit would name another file; such a root is refused.
+    return root != nullptr && std::strlen(root) + std::strlen(kVeskConfigName) < kVeskPathSize;
+}
+
 int set_vesk_root(const char* root) {
-    if (root == nullptr) return 1;
-    size_t length = std::strlen(root);
-    // A configuration path cut to fit would name another file; refuse such a root.
-    if (length + std::strlen(kVeskConfigName) >= kVeskPathSize) {
-        VLOGE(kTagServer, "root %s too long", root);
+    if (!vesk_root_fits(root)) {
+        VLOGE(kTagServer, "root %s too long", root != nullptr ? root : "(null)");
         return 1;
     }
+    size_t length = std::strlen(root);
     std::lock_guard<std::mutex> guard(rootLock());
     std::memcpy(g_vesk_path, root, length + 1);
     std::snprintf(g_vesk_config_path, kVeskPathSize, "%s%s", root, kVeskConfigName);

@@ -39,6 +39,9 @@ extern std::atomic<int> g_retention_days;
 std::string vesk_root();
 std::string vesk_config_path();
 
+// Whether `root` and its configuration path both fit their 64-byte texts.
+bool vesk_root_fits(const char* root);
+
 // Makes `root` the storage root and rebuilds the configuration path. Returns 0, or 1 when
 // the root or its configuration path does not fit its 64-byte text (nothing changes then).
 int set_vesk_root(const char* root);

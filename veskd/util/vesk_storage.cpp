@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "util/format.h"
 #include "util/log.h"
 #include "util/log_config.h"
 #include "util/tree_ops.h"
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr size_t kFolderPathSize = 128;
+constexpr const char* kClearTemplate = "rm -rf {0}!(log_config.json)";
 
 }  // namespace
 
@@ -46,7 +48,9 @@ int create_vesk_folder() {
 
 int clear_all_vesk() {
     std::string root = vesk_root();
-    VLOGD(kTagServer, "clear_cmd=%s", root.c_str());
+    // The clear is done directly; the log line shows the command it stands for.
+    VLOGD(kTagServer, "clear_cmd=%s",
+          util::Format(kClearTemplate, util::ShellQuote(root).c_str()).c_str());
     int failed = removeEntriesExcept(root, kVeskConfigName);
     if (failed != 0) VLOGE(kTagServer, "clear left %d entries in %s", failed, root.c_str());
     create_vesk_folder();

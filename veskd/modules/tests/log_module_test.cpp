@@ -88,6 +88,31 @@ class FakeModule : public LogModule {
     }
 };
 
+// A module whose kernel-log handler waits until the module is being destroyed and only then
+// enters a start: the module must not lose its state while a handler still runs.
+std::atomic<bool> g_handlerWaiting{false};
+std::atomic<bool> g_destroying{false};
+std::atomic<bool> g_handlerDone{false};
+
+class TeardownModule : public LogModule {
+  public:
+    TeardownModule() : LogModule("TeardownLogModule") {
+        addHandler(&TeardownModule::handleZorim);
+        addHandler(&TeardownModule::handleDmesg);
+        init();
+    }
+    ~TeardownModule() override { g_destroying = true; }
+    void handleZorim(std::shared_ptr<ZorimMessage> msg) { handleSlot(msg, 0, fakeStart, fakeStop); }
+    void handleDmesg(std::shared_ptr<DmesgMessage> msg) {
+        g_handlerWaiting = true;
+        while (!g_destroying.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Well after the destruction began.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        handleSlot(msg, 1, fakeStart, fakeStop);
+        g_handlerDone = true;
+    }
+};
+
 class LogModuleTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -104,7 +129,7 @@ class LogModuleTest : public ::testing::Test {
 
     // Sends one message straight to the module's looper and waits for its answer.
     template <typename M = ZorimMessage>
-    int send(DefaultSolicitedMessage::Action action) {
+    int send(DefaultSolicitedMessage::Action action, LogModule* module = nullptr) {
         auto msg = std::make_shared<M>(7);
         EXPECT_EQ(msg->m_action, DefaultSolicitedMessage::START);
         msg->m_log_type = "zorim";
@@ -119,7 +144,7 @@ class LogModuleTest : public ::testing::Test {
             status = s;
             answered.notify_all();
         }));
-        m_module.onMessageArrival(msg);
+        (module != nullptr ? *module : m_module).onMessageArrival(msg);
         std::unique_lock<std::mutex> guard(lock);
         answered.wait(guard, [&] { return status != -1; });
         return status;
@@ -201,6 +226,39 @@ TEST_F(LogModuleTest, StopWaitsForItsStartToSettle) {
         return g_events.size() == 3;
     }));
     EXPECT_EQ(g_events, (std::vector<std::string>{"started", "stopped", "loop ended"}));
+}
+
+TEST_F(LogModuleTest, StartsAndStopsOfOneSlotAreStrictlyOrdered) {
+    using A = DefaultSolicitedMessage;
+    g_release = false;
+    g_events.clear();
+    EXPECT_EQ(send<TCPDumpMessage>(A::START), 0);
+    int first = -1;
+    int second = -1;
+    std::thread stopper([&] { first = send<TCPDumpMessage>(A::STOP); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::thread again([&] { second = send<TCPDumpMessage>(A::STOP); });
+    // While the stop waits for its start, the slot is taken: a start does nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(send<TCPDumpMessage>(A::START), 2);
+    g_release = true;
+    stopper.join();
+    again.join();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 2) << "a second stop has nothing left to stop";
+    EXPECT_FALSE(m_module.slotRunning(1)) << "the slot is free once its stop has answered";
+    EXPECT_EQ(g_events, (std::vector<std::string>{"started", "stopped"}));
+}
+
+TEST_F(LogModuleTest, DestroyedModuleWaitsForItsRunningHandler) {
+    auto* module = new TeardownModule;
+    EXPECT_EQ(send(DefaultSolicitedMessage::START, module), 0);
+    auto msg = std::make_shared<DmesgMessage>(7);
+    msg->m_log_type = "dmesg";
+    module->onMessageArrival(msg);
+    ASSERT_TRUE(waitUntil([] { return g_handlerWaiting.load(); }));
+    delete module;
+    EXPECT_TRUE(g_handlerDone);
 }
 
 }  // namespace

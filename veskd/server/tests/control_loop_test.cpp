@@ -29,6 +29,7 @@ class ControlLoopTest : public ::testing::Test {
             m_commands.emplace_back(cmd.text);
             EXPECT_EQ(cmd.socket, m_connected.back());
         };
+        handlers.onWritable = [this](int s) { m_writable.push_back(s); };
         m_loop = std::make_unique<ControlLoop>(m_listen, handlers);
         ASSERT_TRUE(m_loop->open());
     }
@@ -58,7 +59,7 @@ class ControlLoopTest : public ::testing::Test {
     sockaddr_un m_addr{};
     int m_listen = -1;
     std::unique_ptr<ControlLoop> m_loop;
-    std::vector<int> m_connected, m_disconnected;
+    std::vector<int> m_connected, m_disconnected, m_writable;
     std::vector<std::string> m_commands;
 };
 
@@ -107,6 +108,22 @@ TEST_F(ControlLoopTest, PeerCloseUnregistersTheClient) {
     sendAndStep(second, "serial:5;action:y");
     EXPECT_EQ(m_commands, std::vector<std::string>{"serial:5;action:y"});
     close(second);
+}
+
+TEST_F(ControlLoopTest, WritableSocketsAreReportedWhileWatched) {
+    const int fd = connectClient();
+    const int socket = m_connected.back();
+    m_loop->watchWritable(socket, true);
+    m_loop->runOnce(1000);
+    EXPECT_EQ(m_writable, std::vector<int>{socket});
+    m_loop->watchWritable(socket, false);
+    m_loop->runOnce(0);
+    EXPECT_EQ(m_writable.size(), 1u);
+    // Input is still read while the socket is watched for writing.
+    m_loop->watchWritable(socket, true);
+    sendAndStep(fd, "serial:3;action:z");
+    EXPECT_EQ(m_commands, std::vector<std::string>{"serial:3;action:z"});
+    close(fd);
 }
 
 }  // namespace

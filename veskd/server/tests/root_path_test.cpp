@@ -1,6 +1,8 @@
 #include "server/root_path.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,5 +38,36 @@ INSTANTIATE_TEST_SUITE_P(
                       RootCase{"/sdcard/../etc", false, ""}, RootCase{"/sdcard/..", false, ""},
                       RootCase{"/sdcard/logs\n", false, ""},
                       RootCase{"/sdcard/\x7flogs/", false, ""}));
+
+TEST(ReservedRootTest, SystemAndSharedFoldersThemselvesAreRefused) {
+    for (const char* path :
+         {"/", "/data/", "/data/vendor/", "/storage/", "/storage/emulated/", "/storage/emulated/0/",
+          "/sdcard/", "/system/", "/vendor/", "/mnt/", "/proc/", "/sys/", "/dev/", "/etc/", "/tmp/",
+          "/data", "//storage//emulated/./0", "/sdcard/.", "/tmp"}) {
+        std::string root = "unchanged";
+        EXPECT_TRUE(isReservedRoot(path)) << path;
+        EXPECT_FALSE(checkRootPath(path, root)) << path;
+        EXPECT_EQ(root, "unchanged");
+    }
+    // A dedicated folder below them stays allowed.
+    for (const char* path : {"/storage/emulated/0/Vesk/", "/data/vendor/logs/", "/sdcard/logs",
+                             "/tmp/vesk/", "/data/keep/"}) {
+        std::string root;
+        EXPECT_FALSE(isReservedRoot(path)) << path;
+        EXPECT_TRUE(checkRootPath(path, root)) << path;
+    }
+}
+
+TEST(ReservedRootTest, LinkToAReservedFolderIsRefused) {
+    char dir[] = "/tmp/vesk-root-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string link = std::string(dir) + "/etc-link";
+    ASSERT_EQ(symlink("/etc", link.c_str()), 0);
+    std::string root;
+    EXPECT_FALSE(checkRootPath(link + "/", root));
+    EXPECT_TRUE(checkRootPath(std::string(dir) + "/", root));
+    unlink(link.c_str());
+    rmdir(dir);
+}
 
 }  // namespace

@@ -1,0 +1,140 @@
+#include "server/daemon_state.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "server/request.h"
+
+namespace {
+
+// One connected client over a socket pair: the daemon's end and the client's end.
+struct Client {
+    int daemonEnd = -1;
+    int clientEnd = -1;
+    Client() {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
+            daemonEnd = fds[0];
+            clientEnd = fds[1];
+        }
+    }
+    ~Client() {
+        close(daemonEnd);
+        close(clientEnd);
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // Everything readable now; sets `ended` when the daemon side has shut the connection.
+    std::string readAvailable(bool* ended = nullptr) {
+        std::string text;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = recv(clientEnd, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n > 0) {
+                text.append(buffer, static_cast<size_t>(n));
+                continue;
+            }
+            if (n == 0 && ended != nullptr) *ended = true;
+            return text;
+        }
+    }
+};
+
+TEST(DaemonStateTest, RequestTableNeverDropsALiveClientsPendingResult) {
+    DaemonState state;
+    Client live;
+    Client gone;
+    const auto liveId = state.addClient(live.daemonEnd);
+    const auto goneId = state.addClient(gone.daemonEnd);
+    state.removeClient(gone.daemonEnd);
+
+    // Full: the gone client's requests and requests that expect nothing more go first.
+    int serial = 0;
+    for (; serial < 24; ++serial) ASSERT_TRUE(state.enterRequest(serial, goneId, {"logcat"}));
+    for (; serial < 34; ++serial) ASSERT_TRUE(state.enterRequest(serial, liveId, {}));
+    for (; serial < static_cast<int>(DaemonState::kMaxRequests); ++serial) {
+        ASSERT_TRUE(state.enterRequest(serial, liveId, {"bugreport"}));
+    }
+    ASSERT_EQ(state.requestCount(), DaemonState::kMaxRequests);
+    for (int extra = 0; extra < 34; ++extra) {
+        ASSERT_TRUE(state.enterRequest(5000 + extra, liveId, {"bugreport"})) << extra;
+    }
+    for (int s = 0; s < 34; ++s) EXPECT_FALSE(state.hasRequest(s)) << s;
+
+    // Full of pending results: a new request is refused and every pending one stays.
+    EXPECT_FALSE(state.enterRequest(9000, liveId, {"logcat"}));
+    EXPECT_FALSE(state.hasRequest(9000));
+    EXPECT_EQ(state.requestCount(), DaemonState::kMaxRequests);
+    for (int s = 34; s < static_cast<int>(DaemonState::kMaxRequests); ++s) {
+        ASSERT_TRUE(state.hasRequest(s)) << s;
+    }
+    std::string type = "bugreport";
+    EXPECT_TRUE(state.completeType(live.daemonEnd, liveId, 34, type, 0, false));
+    EXPECT_EQ(live.readAvailable(), formatReply(34, "bugreport", 0));
+    // The result made room again.
+    EXPECT_TRUE(state.enterRequest(9000, liveId, {"logcat"}));
+}
+
+// A client that reads slowly gets every reply whole and in order: what its socket does not
+// take waits and goes out when the socket is writable again.
+TEST(DaemonStateTest, RepliesASocketCannotTakeAtOnceWaitInOrder) {
+    DaemonState state;
+    Client client;
+    const int small = 4096;
+    ASSERT_EQ(setsockopt(client.daemonEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small)), 0);
+    std::vector<bool> watched;
+    state.setWriteWatcher([&](int socket, bool watch) {
+        EXPECT_EQ(socket, client.daemonEnd);
+        watched.push_back(watch);
+    });
+    const auto id = state.addClient(client.daemonEnd);
+    std::string expected;
+    for (int serial = 0; serial < 1000; ++serial) {
+        ASSERT_TRUE(state.enterRequest(serial, id, {"logcat", "dmesg"}));
+        std::string type = serial % 2 ? "logcat" : "logcatsave";
+        ASSERT_TRUE(state.completeType(client.daemonEnd, id, serial, type, 0, true));
+        expected += formatReply(serial, "logcat", 0);
+    }
+    EXPECT_GT(state.backlogBytes(client.daemonEnd), 0u);
+    EXPECT_EQ(watched, std::vector<bool>{true});
+
+    std::string received;
+    for (int idle = 0; idle < 100 && received.size() < expected.size();) {
+        const std::string more = client.readAvailable();
+        idle = more.empty() ? idle + 1 : 0;
+        received += more;
+        state.flush(client.daemonEnd);
+    }
+    EXPECT_EQ(received, expected);
+    EXPECT_EQ(state.backlogBytes(client.daemonEnd), 0u);
+    EXPECT_EQ(watched, (std::vector<bool>{true, false}));
+}
+
+TEST(DaemonStateTest, ClientThatStopsReadingIsDisconnected) {
+    DaemonState state;
+    Client client;
+    state.addClient(client.daemonEnd);
+    const std::string line = formatReply(1, "version 1.2", 0);
+    size_t delivered = 0;
+    while (state.deliver(client.daemonEnd, line)) {
+        ++delivered;
+        ASSERT_LT(delivered * line.size(), 4 * 1024 * 1024) << "never disconnected";
+    }
+    EXPECT_EQ(state.backlogBytes(client.daemonEnd), 0u);
+    EXPECT_FALSE(state.deliver(client.daemonEnd, line));
+    // What was sent before arrives whole, then the end of the connection.
+    bool ended = false;
+    std::string received;
+    for (int i = 0; i < 1000 && !ended; ++i) received += client.readAvailable(&ended);
+    EXPECT_TRUE(ended);
+    EXPECT_LE(received.size(), delivered * line.size());
+    // An unknown socket gets nothing.
+    EXPECT_FALSE(state.deliver(-1, line));
+}
+
+}  // namespace
