@@ -14,6 +14,7 @@ fuzzers=(
     "veskd_log_config_fuzzer veskd/fuzz veskd/fuzz/corpus/log_config $parser_seconds 4096"
     "kmsprobe_options_fuzzer kmsprobe/fuzz kmsprobe/fuzz/corpus/options $parser_seconds 256"
     "kmsprobe_blob_fuzzer kmsprobe/fuzz kmsprobe/fuzz/corpus/blobs $parser_seconds 4096"
+    "bleprobe_command_fuzzer bleprobe/fuzz bleprobe/fuzz/corpus/commands $parser_seconds 2048"
 )
 
 targets=()

@@ -1,0 +1,152 @@
+// The adapter callbacks and OS callouts handed to the stack at init.
+#include <signal.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "console.h"
+
+std::atomic<bool> adapter_on{false};
+std::atomic<bool> quit_requested{false};
+
+namespace {
+
+std::mutex pin_peer_lock;
+RawAddress pin_peer{};
+
+void adapter_state_changed(bt_state_t state) {
+    printf("ADAPTER STATE UPDATED : %s\n", state == BT_STATE_OFF ? "OFF" : "ON");
+    if (state != BT_STATE_ON) {
+        adapter_on = false;
+        return;
+    }
+    adapter_on = true;
+    // The scan mode goes out with a length of 2, as the stack has always been sent it.
+    static int scan_mode = BT_SCAN_MODE_CONNECTABLE_DISCOVERABLE;
+    static int discoverable_timeout = 1000;
+    static char name[] = "GATTTOOL";
+    const bt_property_t properties[] = {
+        {BT_PROPERTY_ADAPTER_SCAN_MODE, 2, &scan_mode},
+        {BT_PROPERTY_ADAPTER_DISCOVERABLE_TIMEOUT, 4, &discoverable_timeout},
+        {BT_PROPERTY_BDNAME, sizeof name, name},
+    };
+    for (const auto& property : properties) sBtInterface->set_adapter_property(&property);
+}
+
+void adapter_properties_changed(bt_status_t status, int count, bt_property_t* properties) {
+    if (!properties) {
+        puts("properties is null");
+    } else if (properties[0].type != BT_PROPERTY_BDADDR) {
+        puts("property type not used");
+    }
+}
+
+void discovery_state_changed(bt_discovery_state_t state) {
+    printf("Discovery State Updated : %s\n", state == BT_DISCOVERY_STOPPED ? "STOPPED" : "STARTED");
+}
+
+void pin_request_cb(RawAddress* addr, bt_bdname_t* name, uint32_t cod, bool min_16_digit) {
+    pin_peer_set(*addr);
+    puts("Enter the pin key displayed in the remote device and terminate the key entry with .");
+}
+
+void ssp_request_cb(RawAddress* addr, bt_bdname_t* name, uint32_t cod, bt_ssp_variant_t variant,
+                    uint32_t passkey) {
+    // The name is printed up to its end or the end of its field, whichever comes first.
+    int name_len =
+        static_cast<int>(strnlen(reinterpret_cast<const char*>(name->name), sizeof name->name));
+    printf("ssp_request_cb : name=%.*s variant=%d passkey=%u\n", name_len,
+           reinterpret_cast<const char*>(name->name), variant, passkey);
+    if (sBtInterface->ssp_reply(addr, variant, 1, passkey) != 0) puts("SSP Reply failed");
+}
+
+void bond_state_changed_cb(bt_status_t, RawAddress*, bt_bond_state_t, int) {}
+
+void acl_state_changed(bt_status_t status, RawAddress* addr, bt_acl_state_t state, int, int) {
+    const uint8_t* a = addr->address;
+    printf("acl_state_changed : remote_bd_addr=%02x:%02x:%02x:%02x:%02x:%02x, acl status=%s \n",
+           a[0], a[1], a[2], a[3], a[4], a[5],
+           state == BT_ACL_STATE_CONNECTED ? "ACL Connected" : "ACL Disconnected");
+}
+
+// ---- wake alarm: one POSIX timer, bound to the callback of the first request ----
+
+struct Alarm {
+    std::mutex lock;
+    bool created = false;
+    timer_t timer{};
+    alarm_cb callback = nullptr;
+    void* data = nullptr;
+};
+
+Alarm alarm_state;
+
+void alarm_expired(union sigval value) {
+    auto* alarm = static_cast<Alarm*>(value.sival_ptr);
+    alarm_cb callback;
+    void* data;
+    {
+        std::lock_guard<std::mutex> hold(alarm->lock);
+        callback = alarm->callback;
+        data = alarm->data;
+    }
+    callback(data);
+}
+
+bool set_wake_alarm(uint64_t delay_ms, bool should_wake, alarm_cb cb, void* data) {
+    std::lock_guard<std::mutex> hold(alarm_state.lock);
+    if (!alarm_state.created) {
+        alarm_state.callback = cb;
+        alarm_state.data = data;
+        struct sigevent event {};
+        event.sigev_notify = SIGEV_THREAD;
+        event.sigev_notify_function = alarm_expired;
+        event.sigev_value.sival_ptr = &alarm_state;
+        if (timer_create(CLOCK_MONOTONIC, &event, &alarm_state.timer) != 0) {
+            perror("set_wake_alarm: timer_create");
+            return false;
+        }
+        alarm_state.created = true;
+    }
+    struct itimerspec when {};
+    when.it_value.tv_sec = static_cast<time_t>(delay_ms / 1000);
+    when.it_value.tv_nsec = static_cast<long>(delay_ms % 1000) * 1000000L;
+    // A zero delay would disarm the timer; the shortest delay fires at once instead.
+    if (delay_ms == 0) when.it_value.tv_nsec = 1;
+    timer_settime(alarm_state.timer, 0, &when, nullptr);
+    return true;
+}
+
+int acquire_wake_lock(const char*) { return 0; }
+int release_wake_lock(const char*) { return 0; }
+
+bt_callbacks_t make_callbacks() {
+    bt_callbacks_t callbacks{};
+    callbacks.size = sizeof callbacks;
+    callbacks.adapter_state_changed_cb = adapter_state_changed;
+    callbacks.adapter_properties_cb = adapter_properties_changed;
+    callbacks.discovery_state_changed_cb = discovery_state_changed;
+    callbacks.pin_request_cb = pin_request_cb;
+    callbacks.ssp_request_cb = ssp_request_cb;
+    callbacks.bond_state_changed_cb = bond_state_changed_cb;
+    callbacks.acl_state_changed_cb = acl_state_changed;
+    return callbacks;
+}
+
+}  // namespace
+
+bt_callbacks_t bt_callbacks = make_callbacks();
+bt_os_callouts_t bt_os_callouts = {sizeof(bt_os_callouts_t), set_wake_alarm, acquire_wake_lock,
+                                   release_wake_lock};
+
+RawAddress pin_peer_get() {
+    std::lock_guard<std::mutex> hold(pin_peer_lock);
+    return pin_peer;
+}
+
+void pin_peer_set(const RawAddress& addr) {
+    std::lock_guard<std::mutex> hold(pin_peer_lock);
+    pin_peer = addr;
+}
