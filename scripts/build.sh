@@ -13,8 +13,9 @@ case "$variant" in
     release) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     asan) args+=(-DCMAKE_BUILD_TYPE=Debug -DVENDOR_SANITIZE=address) ;;
     tsan) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVENDOR_SANITIZE=thread) ;;
+    # The deliverables and the fuzzers only: cheap enough to build whole.
     fuzz) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang
-                 -DCMAKE_CXX_COMPILER=clang++ -DVENDOR_FUZZ=ON) ;;
+                 -DCMAKE_CXX_COMPILER=clang++ -DVENDOR_FUZZ=ON -DVENDOR_BUILD_TESTS=OFF) ;;
     *) echo "unknown variant: $variant" >&2; exit 2 ;;
 esac
 

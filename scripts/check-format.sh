@@ -4,8 +4,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-mapfile -t files < <(git ls-files '*.c' '*.cc' '*.cpp' '*.h' '*.hpp')
-((${#files[@]})) || exit 0
+# A check that cannot run must fail, not pass having checked nothing.
+for tool in git clang-format; do
+    command -v "$tool" >/dev/null || { echo "check-format: $tool not found" >&2; exit 1; }
+done
+listed=$(git ls-files '*.c' '*.cc' '*.cpp' '*.h' '*.hpp')
+mapfile -t files <<<"$listed"
+[[ -n $listed ]] || { echo "check-format: no sources found" >&2; exit 1; }
 if [[ ${1:-} == --fix ]]; then
     clang-format -i "${files[@]}"
 else

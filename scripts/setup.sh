@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libcjson-dev libdrm-dev android-liblog-dev android-libutils-dev
-    util-linux procps psmisc
+    util-linux procps psmisc git
     # kmsprobe for ARM: cross compilers, the targets' own libdrm (multiarch) and the emulator
     g++-aarch64-linux-gnu g++-arm-linux-gnueabihf libdrm-dev:arm64 libdrm-dev:armhf
     qemu-user-static

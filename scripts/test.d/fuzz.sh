@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz variant's fuzzers in one go and runs each for a bounded time from its seed
-# corpus: the daemon's request parser for VESKD_FUZZ_SECONDS (default 60), every other parser
+# Builds the whole fuzz variant (every deliverable and the fuzzers) and runs each fuzzer for a
+# bounded time from its seed corpus: the daemon's request parser for VESKD_FUZZ_SECONDS (default 60), every other parser
 # of outside input for PARSER_FUZZ_SECONDS each (default 20). A crashing input is kept under
 # build/fuzz/fuzz-artifacts/.
 set -euo pipefail
@@ -17,12 +17,7 @@ fuzzers=(
     "bleprobe_command_fuzzer bleprobe/fuzz bleprobe/fuzz/corpus/commands $parser_seconds 2048"
 )
 
-targets=()
-for entry in "${fuzzers[@]}"; do
-    read -r target _ <<<"$entry"
-    targets+=("$target")
-done
-bash "$root/scripts/build.sh" fuzz "${targets[@]}"
+bash "$root/scripts/build.sh" fuzz
 
 build=$root/build/fuzz
 artifacts=$build/fuzz-artifacts
