@@ -15,6 +15,7 @@ fuzzers=(
     "kmsprobe_options_fuzzer kmsprobe/fuzz kmsprobe/fuzz/corpus/options $parser_seconds 256"
     "kmsprobe_blob_fuzzer kmsprobe/fuzz kmsprobe/fuzz/corpus/blobs $parser_seconds 4096"
     "bleprobe_command_fuzzer bleprobe/fuzz bleprobe/fuzz/corpus/commands $parser_seconds 2048"
+    "dataconnection_parcel_fuzzer dataconnection/fuzz dataconnection/fuzz/corpus/parcels $parser_seconds 4096"
 )
 
 bash "$root/scripts/build.sh" fuzz
