@@ -10,6 +10,9 @@ packages=(
     # kmsprobe for ARM: cross compilers, the targets' own libdrm (multiarch) and the emulator
     g++-aarch64-linux-gnu g++-arm-linux-gnueabihf libdrm-dev:arm64 libdrm-dev:armhf
     qemu-user-static
+    # RF card modules: 32-bit x86 cross compiler, GoogleTest's sources to build for it, the
+    # table generator's interpreter (qemu-user-static above runs the 32-bit tests)
+    g++-i686-linux-gnu googletest python3
 )
 packages+=("$@")
 
