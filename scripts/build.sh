@@ -25,5 +25,7 @@ if [[ $variant == release ]]; then
     rm -rf "$root/out/vendor" "$root/out/system"
     cmake --install "$root/build/$variant" --prefix "$root/out/vendor" --component vendor >/dev/null
     cmake --install "$root/build/$variant" --prefix "$root/out/system" --component platform >/dev/null
+    # The RF card modules are 32-bit code for the modem: their own cross build stages them.
+    (($#)) || bash "$root/rfcard/build-i686.sh" --no-tests
     echo "Staged deliverables under out/vendor/ and platform stand-ins under out/system/"
 fi
