@@ -18,6 +18,8 @@ enum : uint32_t {
 };
 
 constexpr size_t max_twoway_servers = 8;
+// Calls received and not yet being served.
+constexpr size_t max_queued_calls = 1024;
 constexpr uint64_t root_id = 0;
 // How long a caller waits for the peer's greeting.
 constexpr auto greeting_timeout = std::chrono::seconds(30);
@@ -164,7 +166,11 @@ bool socket_session::handle_transact(frame_reader& in) {
 }
 
 void socket_session::queue_call(incoming_call call) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    // A peer that sends faster than its calls are served waits here, reading nothing more.
+    changed_.wait(lock, [this] {
+        return dead_ || oneway_calls_.size() + twoway_calls_.size() < max_queued_calls;
+    });
     if (call.flags & FLAG_ONEWAY) {
         oneway_calls_.push_back(std::move(call));
         if (!oneway_server_) {
@@ -192,6 +198,7 @@ void socket_session::serve_loop(std::deque<incoming_call>* queue, bool counts_id
         incoming_call call = std::move(queue->front());
         queue->pop_front();
         lock.unlock();
+        changed_.notify_all();
         serve(call);
         lock.lock();
     }
