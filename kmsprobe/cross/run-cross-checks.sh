@@ -36,22 +36,13 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Runs a program of one build (through its emulator) into $work/NAME.{out,err,rc}.
+# Runs a program of one build (through its emulator) into $work/RESULT.{out,err,rc}; PROGRAM
+# is its path in the build folder.
 run() { # BUILD RESULT PROGRAM ARGS...
-    local build=$1 result=$2 program=$3 emulator
+    local build=$1 result=$2 program=$3 emulator rc=0
     shift 3
     read -r -a emulator <"$build_root/$build/emulator" || true
-    local rc=0
-    "${emulator[@]}" "$build_root/$build/kmsprobe/$program" "$@" \
-        >"$work/$result.out" 2>"$work/$result.err" </dev/null || rc=$?
-    echo "$rc" >"$work/$result.rc"
-}
-# kmsprobe-paint is built in the top folder of the build, kmsprobe in its subfolder.
-run_paint() { # BUILD RESULT ARGS...
-    local build=$1 result=$2 emulator rc=0
-    shift 2
-    read -r -a emulator <"$build_root/$build/emulator" || true
-    "${emulator[@]}" "$build_root/$build/kmsprobe-paint" "$@" \
+    "${emulator[@]}" "$build_root/$build/$program" "$@" \
         >"$work/$result.out" 2>"$work/$result.err" </dev/null || rc=$?
     echo "$rc" >"$work/$result.rc"
 }
@@ -72,20 +63,21 @@ check() { # WHAT ARCH RESULT_A RESULT_B [EXPECTED_RC]: same streams and status
     fi
 }
 
-# The usage text names the program: every build runs under the same name.
 paint_cases=("YU12 smpte 641 481" "NV12 tiles 333 97" "XR24 smpte 640 480" "AR4H gradient 100 30"
     "RG16 tiles 257 13" "C8 smpte 70 36")
 for name in host arm64 arm; do
-    run "$name" "$name-usage" kmsprobe -h
-    run "$name" "$name-nodevice" kmsprobe
+    run "$name" "$name-usage" kmsprobe/kmsprobe -h
+    run "$name" "$name-nodevice" kmsprobe/kmsprobe
     for i in "${!paint_cases[@]}"; do
         read -r -a request <<<"${paint_cases[$i]}"
-        run_paint "$name" "$name-paint-$i" "${request[@]}"
+        run "$name" "$name-paint-$i" kmsprobe-paint "${request[@]}"
     done
 done
+for name in host arm64 arm; do
+    # The usage text names the program as it was started.
+    sed -i "s#$build_root/$name/kmsprobe/kmsprobe#kmsprobe#" "$work/$name-usage.err"
+done
 for arch in arm64 arm; do
-    sed -i "s#$build_root/$arch/kmsprobe/kmsprobe#kmsprobe#" "$work/$arch-usage.err"
-    sed -i "s#$build_root/host/kmsprobe/kmsprobe#kmsprobe#" "$work/host-usage.err"
     check "usage text" "$arch" "$arch-usage" host-usage 0
     check "no device found" "$arch" "$arch-nodevice" host-nodevice 255
     for i in "${!paint_cases[@]}"; do

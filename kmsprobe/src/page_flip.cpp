@@ -27,9 +27,9 @@ bool any_flipping(const kms_options& options) {
     return false;
 }
 
-// Waits for flip events until standard input is readable, a select error other than an
-// interruption occurs, or no pipe flips any more.
-void event_loop(int fd, const kms_options& options) {
+}  // namespace
+
+void flip_event_loop(int fd, const kms_options& options) {
     drmEventContext events{};
     events.version = 4;
     events.page_flip_handler = page_flip_handler;
@@ -51,8 +51,6 @@ void event_loop(int fd, const kms_options& options) {
         drmHandleEvent(fd, &events);
     }
 }
-
-}  // namespace
 
 page_flip_hooks g_page_flip_hooks = {drmModePageFlip, now_of_day, stderr};
 
@@ -113,7 +111,7 @@ void test_page_flip(kms_device* dev, kms_options* options) {
         pipe.current_fb_id = other_fb_id;
         pipe.flipping = true;
     }
-    if (!failed) event_loop(dev->fd, *options);
+    if (!failed) flip_event_loop(dev->fd, *options);
 
     for (pipe_request& pipe : options->pipes) pipe.flipping = false;
     drmModeRmFB(dev->fd, other_fb_id);

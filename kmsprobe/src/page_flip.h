@@ -28,6 +28,11 @@ void count_swap(pipe_request* pipe);
 // drmHandleEvent's page-flip handler: flips the pipe to its other framebuffer.
 void page_flip_handler(int fd, unsigned frame, unsigned sec, unsigned usec, void* data);
 
+// Waits for flip events and hands them to page_flip_handler until standard input is
+// readable, select fails other than by an interruption, or no pipe flips any more; the
+// descriptor set and the 3-second time-out are set afresh on every pass.
+void flip_event_loop(int fd, const kms_options& options);
+
 // The legacy flip test: flips every pipe with a mode between the mode-set framebuffer and a
 // second one until standard input has something to read.
 void test_page_flip(kms_device* dev, kms_options* options);

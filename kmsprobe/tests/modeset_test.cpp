@@ -329,6 +329,37 @@ TEST_F(FlipTest, FailedReflipIsReportedAndStopsThePipe) {
     EXPECT_EQ(pipe_.swap_count, 0u);
 }
 
+TEST(FlipLoop, EndsOnInputOrOnASelectError) {
+    kms_options options;
+    options.pipes.emplace_back().flipping = true;
+    int events[2], input[2];
+    ASSERT_EQ(pipe(events), 0);
+    ASSERT_EQ(pipe(input), 0);
+    const int saved_stdin = dup(STDIN_FILENO);
+    ASSERT_EQ(dup2(input[0], STDIN_FILENO), STDIN_FILENO);
+
+    // A key on standard input ends the loop quietly.
+    ASSERT_EQ(write(input[1], "\n", 1), 1);
+    testing::internal::CaptureStderr();
+    flip_event_loop(events[0], options);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // A descriptor select cannot wait on ends it with a message instead of spinning.
+    char key = 0;
+    ASSERT_EQ(read(STDIN_FILENO, &key, 1), 1);
+    const int closed = fcntl(events[0], F_DUPFD, 900);
+    ASSERT_GE(closed, 900);
+    close(closed);
+    testing::internal::CaptureStderr();
+    flip_event_loop(closed, options);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "select timed out or error (ret -1)\n"
+              "page flip test stopped: Bad file descriptor\n");
+
+    dup2(saved_stdin, STDIN_FILENO);
+    for (int fd : {saved_stdin, events[0], events[1], input[0], input[1]}) close(fd);
+}
+
 // ---- properties ----------------------------------------------------------------------------
 
 TEST(SetProperty, LookUpOrderMessagesAndTarget) {

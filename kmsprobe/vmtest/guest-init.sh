@@ -84,6 +84,14 @@ describe_device() {
     done
 }
 
+# By hand (run-vm-tests.sh with KMSPROBE_VM_SHELL=1): the driver loaded and a shell.
+if grep -q kmsprobe.shell /proc/cmdline; then
+    load_modules
+    echo "kmsprobe test machine: vkms is loaded; 'poweroff -f' leaves"
+    setsid cttyhack sh
+    poweroff -f
+fi
+
 echo "@@@ guest up $(uname -r)"
 step no-drm-default kmsprobe
 step no-drm-module kmsprobe -M vkms

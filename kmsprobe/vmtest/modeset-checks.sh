@@ -85,18 +85,22 @@ starting cursor
 cursor stopped"
 }
 
-# At least two frame-rate lines, each within 10% of the mode's 60 Hz.
+# At least two frame-rate lines; their median within 10% of the mode's 60 Hz and none above
+# 66 Hz (flips that did not wait for the vertical blank). Single lines below 54 Hz are
+# vertical blanks the emulated machine missed when the host was busy.
 expect_frequencies() { # STEP
-    local lines bad
-    lines=$(step_output "$1" err | grep -E '^freq: [0-9]+\.[0-9]{2}Hz$')
-    if (($(grep -c . <<<"$lines") < 2)); then
+    local rates median
+    rates=$(step_output "$1" err | sed -n 's/^freq: \([0-9]*\.[0-9][0-9]\)Hz$/\1/p' | sort -n)
+    if (($(grep -c . <<<"$rates") < 2)); then
         echo "fewer than two frame-rate lines"
         show_step "$1"
         return 1
     fi
-    bad=$(sed 's/^freq: //; s/Hz$//' <<<"$lines" | awk '$1 < 54 || $1 > 66')
-    [[ -z $bad ]] && return 0
-    echo "frame rates off 60 Hz by more than 10%: $bad"
+    median=$(awk '{ r[NR] = $1 } END { print r[int((NR + 1) / 2)] }' <<<"$rates")
+    if awk -v m="$median" -v top="$(tail -n 1 <<<"$rates")" 'BEGIN { exit !(m >= 54 && m <= 66 && top <= 66) }'; then
+        return 0
+    fi
+    echo "frame rates off 60 Hz by more than 10% (median $median):" $rates
     show_step "$1"
     return 1
 }

@@ -9,6 +9,7 @@
 #   KMSPROBE_VM_CACHE    kernel cache (default ${XDG_CACHE_HOME:-$HOME/.cache}/kmsprobe-vm)
 #   KMSPROBE_VM_TIMEOUT  seconds the guest may run before it is killed (default 300)
 #   KMSPROBE_VM_KEEP     folder that keeps the initramfs, the console log and the steps
+#   KMSPROBE_VM_SHELL    when set, boot into a shell on this terminal instead (nothing judged)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -51,6 +52,14 @@ if [[ -n $helper ]]; then
 fi
 bash "$here/make-initramfs.sh" "$kernel_dir" "$work/initramfs.cpio" "${programs[@]}"
 
+append="console=ttyS0 quiet loglevel=1 panic=-1 rdinit=/init"
+if [[ -n ${KMSPROBE_VM_SHELL:-} ]]; then
+    qemu-system-x86_64 -accel tcg -m 1024 -smp 1 -nodefaults -no-reboot -display none \
+        -vga none -serial mon:stdio -kernel "$kernel_dir/vmlinuz" -initrd "$work/initramfs.cpio" \
+        -append "$append kmsprobe.shell"
+    exit
+fi
+
 echo "run-vm-tests: booting $(cat "$kernel_dir/release") under TCG"
 console="$work/console.log"
 rc=0
@@ -58,7 +67,7 @@ timeout --kill-after=10 "$timeout_s" qemu-system-x86_64 -accel tcg -m 1024 -smp 
     -nodefaults -no-reboot -display none -vga none -monitor none \
     -serial "file:$console" \
     -kernel "$kernel_dir/vmlinuz" -initrd "$work/initramfs.cpio" \
-    -append "console=ttyS0 quiet loglevel=1 panic=-1 rdinit=/init" </dev/null || rc=$?
+    -append "$append" </dev/null || rc=$?
 ((rc == 0)) || echo "run-vm-tests: the virtual machine ended with status $rc" >&2
 
 bash "$here/check-vm-output.sh" "$console" "$here/readback-cases" "$work/steps" && ((rc == 0))
