@@ -19,9 +19,9 @@
 // A table of the card: card name + "_" + family.
 #define RFC_TBL(family) RFC_CAT(RFC_CARD, RFC_CAT(_, family))
 
-// Source file names the card's traces and diagnostic messages carry.
+// Source file names the card's traces and diagnostic messages carry: the common source's,
+// except for the version information, which names the resource-allocation source.
 #define RFC_CMN_FILE RFC_STR(RFC_CARD) "_cmn_ag.cpp"
-#define RFC_TECH_FILE RFC_STR(RFC_CARD) "_tech_config_ag.cpp"
 #define RFC_RES_ALLOC_FILE RFC_STR(RFC_CARD) "_res_alloc_info_ag.cpp"
 
 // Frees through the framework's allocator, which created the object.

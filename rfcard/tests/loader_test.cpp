@@ -242,9 +242,15 @@ TEST_P(CardTest, TimingAcceptsItsBandsDirectionsAndRequestTypes) {
                             " reqtype " + std::to_string(c.req)));
         }
     }
-    rfa_stub::set_error_control(0);
+    // Error traces name the common source file.
     const rfc_cfg_params_type bad = cfg_params(66, 0, 9);
     const rfc_timing_info_type* out = nullptr;
+    EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->timing_cfg_data_get(&bad, &out));
+    const std::vector<rfa_stub::log_record> traces = rfa_stub::take_traces();
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(traces[0].file, card_ + "_cmn_ag.cpp");
+    EXPECT_EQ(traces[0].level, RF_TRACE_LEVEL_ERROR);
+    rfa_stub::set_error_control(0);
     EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->timing_cfg_data_get(&bad, &out));
     EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->timing_cfg_data_get(nullptr, &out));
     EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->timing_cfg_data_get(&bad, nullptr));
