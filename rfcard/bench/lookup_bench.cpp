@@ -69,10 +69,17 @@ std::vector<int16_t> keys_of(const rfc_path_table_info_type* table) {
     return keys;
 }
 
-void report(const char* card, const char* table, std::size_t keys, double module_ns,
-            double baseline_ns) {
+// Times lookup over every key of table, then std::lower_bound over the same entries.
+template <typename Lookup>
+void compare(const char* card, const char* name, const rfc_path_table_info_type* table,
+             Lookup lookup) {
+    const std::vector<int16_t> keys = keys_of(table);
+    const void* sink = nullptr;
+    const double module_ns = ns_per_lookup(keys, lookup);
+    const double baseline_ns =
+        ns_per_lookup(keys, [&](int16_t key) { return lower_bound_lookup(table, key, &sink); });
     std::printf("%-10s %-15s %5zu keys %9.1f ns/lookup   std::lower_bound %9.1f ns   ratio %.2f\n",
-                card, table, keys, module_ns, baseline_ns, module_ns / baseline_ns);
+                card, name, keys.size(), module_ns, baseline_ns, module_ns / baseline_ns);
 }
 
 }  // namespace
@@ -86,43 +93,24 @@ int main() {
             return 1;
         }
         rfc_common_data* card = module->card();
-        const void* sink = nullptr;
-
-        const rfc_path_table_info_type* sig = card->get_sig_path_table_cfg();
         rfc_data_request_type request{};
         request.req = RFC_REQ_AG_DATA;
-        const std::vector<int16_t> sig_keys = keys_of(sig);
-        const double sig_ns = ns_per_lookup(sig_keys, [&](int16_t key) {
+        compare(m.name, "signal path", card->get_sig_path_table_cfg(), [&](int16_t key) {
             request.sig_path = static_cast<uint16_t>(key);
             const rfc_sig_path_ag_data_type* out = nullptr;
             return card->path_cfg_data_get(&request, &out);
         });
-        const double sig_base = ns_per_lookup(
-            sig_keys, [&](int16_t key) { return lower_bound_lookup(sig, key, &sink); });
-        report(m.name, "signal path", sig_keys.size(), sig_ns, sig_base);
-
-        const rfc_path_table_info_type* fbrx = card->get_fbrx_path_table_cfg();
-        const std::vector<int16_t> fbrx_keys = keys_of(fbrx);
-        const double fbrx_ns = ns_per_lookup(fbrx_keys, [&](int16_t key) {
+        compare(m.name, "fbrx", card->get_fbrx_path_table_cfg(), [&](int16_t key) {
             const rfc_fbrx_path_data_type* out = nullptr;
             return card->fbrx_cfg_data_get(static_cast<uint16_t>(key), &out);
         });
-        const double fbrx_base = ns_per_lookup(
-            fbrx_keys, [&](int16_t key) { return lower_bound_lookup(fbrx, key, &sink); });
-        report(m.name, "fbrx", fbrx_keys.size(), fbrx_ns, fbrx_base);
-
-        const rfc_path_table_info_type* ant = card->get_antenna_path_table_cfg();
         rfc_cfg_params_type cfg{};
         cfg.req = RFC_REQ_AG_DATA;
-        const std::vector<int16_t> ant_keys = keys_of(ant);
-        const double ant_ns = ns_per_lookup(ant_keys, [&](int16_t key) {
+        compare(m.name, "antenna switch", card->get_antenna_path_table_cfg(), [&](int16_t key) {
             cfg.ant_switch_path = static_cast<uint16_t>(key);
             const rfc_ant_switch_path_data_type* out = nullptr;
             return card->get_ant_switch_path_info(&cfg, &out);
         });
-        const double ant_base = ns_per_lookup(
-            ant_keys, [&](int16_t key) { return lower_bound_lookup(ant, key, &sink); });
-        report(m.name, "antenna switch", ant_keys.size(), ant_ns, ant_base);
     }
     return 0;
 }
