@@ -1,0 +1,68 @@
+"""Checks of the generator's reading of board descriptions: key ranges, the description's
+consistency rules and stable output."""
+
+import sys
+import tempfile
+import tomllib
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).parent))
+import rfcard_gen  # noqa: E402
+
+BOARD = Path(__file__).parent.parent / "rfcard855" / "board.toml"
+
+
+def board():
+    with BOARD.open("rb") as f:
+        return tomllib.load(f)
+
+
+class KeyRanges(unittest.TestCase):
+    def test_ranges_and_single_keys(self):
+        self.assertEqual(rfcard_gen.parse_keys("0-2, 5,7-8", "k"), [0, 1, 2, 5, 7, 8])
+
+    def test_rejects_what_a_sorted_table_cannot_hold(self):
+        for text in ("3-1", "0-4,4", "5,2", "0-32768", "a-3", "", "-1"):
+            with self.subTest(text=text), self.assertRaises(rfcard_gen.DescriptionError):
+                rfcard_gen.parse_keys(text, "k")
+
+
+class Consistency(unittest.TestCase):
+    def generate(self, desc):
+        card = rfcard_gen.Card(desc)
+        return [card.common(), card.technology(), card.res_alloc()]
+
+    def test_the_board_generates(self):
+        parts = self.generate(board())
+        self.assertIn("rfc_hwid855_1xtorvik_rv31_em_apt_ag_lte_band1_rx_path_info", parts[0].text())
+
+    def test_rejects_inconsistent_descriptions(self):
+        cases = {
+            "band of a missing class": lambda d: d.update(technologies=["lte", "wcdma", "gsm", "gnss"]),
+            "split not described": lambda d: d["band_split"]["lte"].append(["rx", 3, "rx_lte_b3_split_cfg"]),
+            "bad direction": lambda d: d["band_split"]["lte"][0].__setitem__(0, "up"),
+            "signal number of the end marker": lambda d: d["signals"][0].__setitem__(0, 0xFFFF),
+            "six clocks": lambda d: d["rffe"].update(clocks=[6, 6]),
+            "source revision": lambda d: d["versions"].update(source="1234"),
+            "logical device of a missing physical one": lambda d: d["logical_devices"].append([8, 99, 1, 0]),
+            "unknown NR band in a bitmask": lambda d: d["res_alloc"].update(nr_sa_bands=[2]),
+        }
+        for name, change in cases.items():
+            with self.subTest(name):
+                desc = board()
+                change(desc)
+                with self.assertRaises(rfcard_gen.DescriptionError):
+                    self.generate(desc)
+
+    def test_output_is_stable(self):
+        with tempfile.TemporaryDirectory() as out:
+            self.assertEqual(rfcard_gen.main(["gen", str(BOARD), out]), 0)
+            first = {p.name: p.read_text() for p in Path(out).iterdir()}
+            self.assertEqual(rfcard_gen.main(["gen", str(BOARD), out]), 0)
+            self.assertEqual(first, {p.name: p.read_text() for p in Path(out).iterdir()})
+            self.assertEqual(len(first), 4)
+
+
+if __name__ == "__main__":
+    unittest.main()
