@@ -3,6 +3,7 @@
 #include <aidl/vendor/zenk/hardware/data/connectionaidl/BpDataConnection.h>
 #include <aidl/vendor/zenk/hardware/data/connectionaidl/IDataConnection.h>
 
+#include "interface_common.h"
 #include "interface_support.h"
 
 namespace aidl::vendor::zenk::hardware::data::connectionaidl {
@@ -13,72 +14,49 @@ using ::ndk::ScopedAStatus;
 
 binder_status_t _aidl_vendor_zenk_hardware_data_connectionaidl_IDataConnection_onTransact(
     AIBinder* binder, transaction_code_t code, const AParcel* in, AParcel* out) {
-    std::shared_ptr<BnDataConnection> self = support::stub_of<BnDataConnection>(binder);
-    binder_status_t status = STATUS_UNKNOWN_TRANSACTION;
-    if (self == nullptr || support::serve_identity(code, out, &status)) return status;
-    std::shared_ptr<IDataConnectionResponse> response;
-    std::shared_ptr<IDataConnectionIndication> indication;
-    int32_t cid = 0;
-    std::string key, default_value;
-    switch (code) {
-        case IDataConnection::TRANSACTION_getAllBearerAllocations:
-            return support::serve_two_way<StatusCode>(
-                in, out,
-                [&](StatusCode* result) { return self->getAllBearerAllocations(response, result); },
-                &response);
-        case IDataConnection::TRANSACTION_getBearerAllocation:
-            return support::serve_two_way<StatusCode>(
-                in, out,
-                [&](StatusCode* result) {
-                    return self->getBearerAllocation(cid, response, result);
-                },
-                &cid, &response);
-        case IDataConnection::TRANSACTION_getConfig:
-            return support::serve_two_way<std::string>(
-                in, out,
-                [&](std::string* result) { return self->getConfig(key, default_value, result); },
-                &key, &default_value);
-        case IDataConnection::TRANSACTION_registerForAllBearerAllocationUpdates:
-            return support::serve_two_way<StatusCode>(
-                in, out,
-                [&](StatusCode* result) {
-                    return self->registerForAllBearerAllocationUpdates(indication, result);
-                },
-                &indication);
-    }
-    return STATUS_UNKNOWN_TRANSACTION;
+    return support::dispatch<BnDataConnection>(
+        binder, code, out, [&](BnDataConnection& self) -> binder_status_t {
+            std::shared_ptr<IDataConnectionResponse> response;
+            std::shared_ptr<IDataConnectionIndication> indication;
+            int32_t cid = 0;
+            std::string key, default_value;
+            switch (code) {
+                case IDataConnection::TRANSACTION_getAllBearerAllocations:
+                    return support::serve_two_way<StatusCode>(
+                        in, out,
+                        [&](StatusCode* result) {
+                            return self.getAllBearerAllocations(response, result);
+                        },
+                        &response);
+                case IDataConnection::TRANSACTION_getBearerAllocation:
+                    return support::serve_two_way<StatusCode>(
+                        in, out,
+                        [&](StatusCode* result) {
+                            return self.getBearerAllocation(cid, response, result);
+                        },
+                        &cid, &response);
+                case IDataConnection::TRANSACTION_getConfig:
+                    return support::serve_two_way<std::string>(
+                        in, out,
+                        [&](std::string* result) {
+                            return self.getConfig(key, default_value, result);
+                        },
+                        &key, &default_value);
+                case IDataConnection::TRANSACTION_registerForAllBearerAllocationUpdates:
+                    return support::serve_two_way<StatusCode>(
+                        in, out,
+                        [&](StatusCode* result) {
+                            return self.registerForAllBearerAllocationUpdates(indication, result);
+                        },
+                        &indication);
+            }
+            return STATUS_UNKNOWN_TRANSACTION;
+        });
 }
-
-const AIBinder_Class* const clazz = ::ndk::ICInterface::defineClass(
-    IDataConnection::descriptor,
-    _aidl_vendor_zenk_hardware_data_connectionaidl_IDataConnection_onTransact);
 
 }  // namespace
 
-const char* IDataConnection::descriptor =
-    "vendor.zenk.hardware.data.connectionaidl.IDataConnection";
-const int32_t IDataConnection::version = support::package_version;
-const std::string IDataConnection::hash = support::package_hash;
-std::shared_ptr<IDataConnection> IDataConnection::default_impl;
-
-std::shared_ptr<IDataConnection> IDataConnection::fromBinder(const ::ndk::SpAIBinder& binder) {
-    return support::from_binder<IDataConnection, BpDataConnection>(binder, clazz);
-}
-binder_status_t IDataConnection::writeToParcel(AParcel* parcel,
-                                               const std::shared_ptr<IDataConnection>& instance) {
-    return support::write_interface(parcel, instance);
-}
-binder_status_t IDataConnection::readFromParcel(const AParcel* parcel,
-                                                std::shared_ptr<IDataConnection>* instance) {
-    return support::read_interface(parcel, instance);
-}
-bool IDataConnection::setDefaultImpl(const std::shared_ptr<IDataConnection>& impl) {
-    return support::set_default(&default_impl, impl);
-}
-const std::shared_ptr<IDataConnection>& IDataConnection::getDefaultImpl() { return default_impl; }
-
-BpDataConnection::BpDataConnection(const ::ndk::SpAIBinder& binder) : BpCInterface(binder) {}
-BpDataConnection::~BpDataConnection() = default;
+CONNECTIONAIDL_INTERFACE_COMMON(DataConnection)
 
 ScopedAStatus BpDataConnection::getAllBearerAllocations(
     const std::shared_ptr<IDataConnectionResponse>& in_response, StatusCode* _aidl_return) {
@@ -122,27 +100,6 @@ ScopedAStatus BpDataConnection::registerForAllBearerAllocationUpdates(
         _aidl_return, in_indication);
 }
 
-ScopedAStatus BpDataConnection::getInterfaceVersion(int32_t* _aidl_return) {
-    return support::cached_version<IDataConnection>(*this, &cached_version_, _aidl_return);
-}
-
-ScopedAStatus BpDataConnection::getInterfaceHash(std::string* _aidl_return) {
-    return support::cached_hash<IDataConnection>(*this, &cached_hash_mutex_, &cached_hash_,
-                                                 _aidl_return);
-}
-
-BnDataConnection::BnDataConnection() = default;
-BnDataConnection::~BnDataConnection() = default;
-
-::ndk::SpAIBinder BnDataConnection::createBinder() { return support::create_binder(this, clazz); }
-
-ScopedAStatus BnDataConnection::getInterfaceVersion(int32_t* _aidl_return) {
-    return support::answer(_aidl_return, version);
-}
-ScopedAStatus BnDataConnection::getInterfaceHash(std::string* _aidl_return) {
-    return support::answer(_aidl_return, hash);
-}
-
 ScopedAStatus IDataConnectionDefault::getAllBearerAllocations(
     const std::shared_ptr<IDataConnectionResponse>&, StatusCode*) {
     return support::unknown_transaction();
@@ -159,13 +116,5 @@ ScopedAStatus IDataConnectionDefault::registerForAllBearerAllocationUpdates(
     const std::shared_ptr<IDataConnectionIndication>&, StatusCode*) {
     return support::unknown_transaction();
 }
-ScopedAStatus IDataConnectionDefault::getInterfaceVersion(int32_t* _aidl_return) {
-    return support::answer(_aidl_return, 0);
-}
-ScopedAStatus IDataConnectionDefault::getInterfaceHash(std::string* _aidl_return) {
-    return support::answer(_aidl_return, std::string());
-}
-::ndk::SpAIBinder IDataConnectionDefault::asBinder() { return ::ndk::SpAIBinder(); }
-bool IDataConnectionDefault::isRemote() { return false; }
 
 }  // namespace aidl::vendor::zenk::hardware::data::connectionaidl

@@ -100,43 +100,6 @@ template <typename I, typename Fallback, typename... Args>
     return ::ndk::ScopedAStatus::fromStatus(status);
 }
 
-// The remote's version, fetched on first use; a default implementation's answer is not kept.
-template <typename I>
-::ndk::ScopedAStatus cached_version(I& proxy, std::atomic<int32_t>* cache, int32_t* version) {
-    const int32_t cached = cache->load(std::memory_order_relaxed);
-    if (cached != -1) {
-        *version = cached;
-        return ::ndk::ScopedAStatus::ok();
-    }
-    bool defaulted = false;
-    auto fallback = [&](I& impl) {
-        defaulted = true;
-        return impl.getInterfaceVersion(version);
-    };
-    ::ndk::ScopedAStatus status = call_two_way(proxy, version_code, fallback, version);
-    if (status.isOk() && !defaulted) cache->store(*version, std::memory_order_relaxed);
-    return status;
-}
-
-// The remote's hash, fetched on first use under the cache's mutex.
-template <typename I>
-::ndk::ScopedAStatus cached_hash(I& proxy, std::mutex* mutex, std::string* cache,
-                                 std::string* hash) {
-    std::lock_guard<std::mutex> lock(*mutex);
-    if (*cache != "-1") {
-        *hash = *cache;
-        return ::ndk::ScopedAStatus::ok();
-    }
-    bool defaulted = false;
-    auto fallback = [&](I& impl) {
-        defaulted = true;
-        return impl.getInterfaceHash(hash);
-    };
-    ::ndk::ScopedAStatus status = call_two_way(proxy, hash_code, fallback, hash);
-    if (status.isOk() && !defaulted) *cache = *hash;
-    return status;
-}
-
 // An OK status with `value` in the output: the stub's and the default's own answers.
 template <typename T>
 ::ndk::ScopedAStatus answer(T* out, const T& value) {
@@ -147,6 +110,47 @@ template <typename T>
 // What a default implementation answers for every method of the interface.
 inline ::ndk::ScopedAStatus unknown_transaction() {
     return ::ndk::ScopedAStatus::fromStatus(STATUS_UNKNOWN_TRANSACTION);
+}
+
+// Asks the remote for its version or hash; *from_remote tells whether the answer came from
+// the remote rather than from the default implementation.
+template <typename I, typename T, typename AskDefault>
+::ndk::ScopedAStatus fetch_identity(I& proxy, transaction_code_t code, AskDefault ask_default,
+                                    T* value, bool* from_remote) {
+    bool defaulted = false;
+    auto fallback = [&](I& impl) {
+        defaulted = true;
+        return ask_default(impl);
+    };
+    ::ndk::ScopedAStatus status = call_two_way(proxy, code, fallback, value);
+    *from_remote = status.isOk() && !defaulted;
+    return status;
+}
+
+// The remote's version, fetched on first use; a default implementation's answer is not kept.
+template <typename I>
+::ndk::ScopedAStatus cached_version(I& proxy, std::atomic<int32_t>* cache, int32_t* version) {
+    const int32_t cached = cache->load(std::memory_order_relaxed);
+    if (cached != -1) return answer(version, cached);
+    bool keep = false;
+    ::ndk::ScopedAStatus status = fetch_identity(
+        proxy, version_code, [&](I& impl) { return impl.getInterfaceVersion(version); }, version,
+        &keep);
+    if (keep) cache->store(*version, std::memory_order_relaxed);
+    return status;
+}
+
+// The remote's hash, fetched on first use under the cache's mutex.
+template <typename I>
+::ndk::ScopedAStatus cached_hash(I& proxy, std::mutex* mutex, std::string* cache,
+                                 std::string* hash) {
+    std::lock_guard<std::mutex> lock(*mutex);
+    if (*cache != "-1") return answer(hash, *cache);
+    bool keep = false;
+    ::ndk::ScopedAStatus status = fetch_identity(
+        proxy, hash_code, [&](I& impl) { return impl.getInterfaceHash(hash); }, hash, &keep);
+    if (keep) *cache = *hash;
+    return status;
 }
 
 // The stub's binder: a new local binder of the class, marked VINTF-stable.
@@ -197,6 +201,16 @@ inline bool serve_identity(transaction_code_t code, AParcel* out, binder_status_
         *status = code == version_code ? wire::write_value(out, package_version)
                                        : wire::write_value(out, std::string(package_hash));
     return true;
+}
+
+// The start of every dispatcher: the stub object behind the binder, and the version and hash
+// codes answered by the stub itself; `methods` serves the interface's own codes.
+template <typename Bn, typename Methods>
+binder_status_t dispatch(AIBinder* binder, transaction_code_t code, AParcel* out, Methods methods) {
+    std::shared_ptr<Bn> self = stub_of<Bn>(binder);
+    binder_status_t status = STATUS_UNKNOWN_TRANSACTION;
+    if (self == nullptr || serve_identity(code, out, &status)) return status;
+    return methods(*self);
 }
 
 }  // namespace aidl::vendor::zenk::hardware::data::connectionaidl::support
