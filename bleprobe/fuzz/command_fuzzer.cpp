@@ -37,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (len < size && len < 2046 && data[len] != '\n' && data[len] != '\0') ++len;
     std::vector<char> line(data, data + len);
     line.push_back('\0');
+    // send_file opens the path it is given and ends the console when it cannot: neither
+    // belongs in a fuzzing run.
+    if (std::strstr(line.data(), "send_file")) return 0;
     process_cmd(line.data());
     return 0;
 }

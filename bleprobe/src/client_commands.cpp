@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "console.h"
 #include "parsers.h"
+#include "probe_log.h"
 
 std::atomic<int> g_client_if_scan{0};
 std::atomic<int> g_client_if_scan1{0};
@@ -17,7 +18,6 @@ std::atomic<int> g_long_char_len{512};
 
 namespace {
 
-constexpr uint32_t kNone = 0xFFFFFFFF;  // the "-1" default of a missing field
 constexpr int kMaxWriteLen = 600;
 constexpr int kMaxCharLen = 512;
 
@@ -31,16 +31,6 @@ const char* const kClientAppUuids[] = {
 const btgatt_client_interface_t* client() { return sGattIfaceScan->client; }
 
 uint32_t hex_field(const char** cursor) { return get_hex_any(cursor, kNone, 8); }
-
-// The address that starts the text, and a cursor just past its 12 characters.
-bool addr_field(const char** cursor, RawAddress* addr) {
-    if (!GetBdAddr(*cursor, addr)) return false;
-    skip_spaces(cursor);
-    *cursor += 12;
-    return true;
-}
-
-void print_ret(const char* name, int value) { printf("%s:: Ret=%d \n", name, value); }
 
 void do_le_cl_register(int index, bool eatt) {
     if (index < 1 || index > 2) {

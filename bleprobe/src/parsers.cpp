@@ -56,6 +56,13 @@ bool GetBdAddr(const char* text, RawAddress* out) {
     return true;
 }
 
+bool addr_field(const char** cursor, RawAddress* addr) {
+    if (!GetBdAddr(*cursor, addr)) return false;
+    skip_spaces(cursor);
+    *cursor += 12;
+    return true;
+}
+
 std::string get_uuid_str(const char** cursor, int length) {
     static const char* const base_tail = "-0000-1000-8000-00805F9B34FB";
     skip_spaces(cursor);

@@ -16,3 +16,5 @@ void probe_log(const char* format, ...) {
     fputc_unlocked('\n', stdout);
     funlockfile(stdout);
 }
+
+void print_ret(const char* name, int value) { printf("%s:: Ret=%d \n", name, value); }

@@ -133,6 +133,8 @@ ConsoleResult run_console(const ConsoleRun& run) {
         } else {
             bool partial = line.rfind("@partial ", 0) == 0;
             std::string text = partial ? line.substr(9) : line + "\n";
+            for (size_t at; (at = text.find("$DATA")) != std::string::npos;)
+                text.replace(at, 5, run.data_dir);
             if (write(in_pipe[1], text.data(), text.size()) < 0) break;
         }
     }

@@ -12,12 +12,14 @@ struct ConsoleRun {
     std::string scenario;
     // Lines for standard input. A line "@wait TEXT" sends nothing and waits until TEXT has
     // appeared on standard output; "@sleep MS" pauses; "@partial TEXT" sends TEXT without
-    // a line feed. Input ends (end of file) after the last line.
+    // a line feed. "$DATA" in a line stands for data_dir. Input ends (end of file) after the
+    // last line.
     std::vector<std::string> input;
     std::string library_dir;  // where libbluetooth_zenk.so is looked for; default: stand-in
     bool real_time = false;   // true: no time shim, the start-up pauses last their full time
     bool record_times = false;
     std::vector<std::string> extra_env;
+    std::string data_dir;
 };
 
 struct ConsoleResult {

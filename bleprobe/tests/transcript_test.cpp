@@ -8,6 +8,7 @@
 //              "@help" at the end of a line stands for the whole command list
 //   calls      expected stack calls after the start-up's last one
 //   exit       the expected exit status (default 0)
+// "$DATA" in an input line stands for this folder (files that commands read).
 // Lines before the first section are comments.
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -77,6 +78,7 @@ TEST_P(Transcript, MatchesOutputAndCalls) {
     ConsoleRun run;
     run.scenario = sections["scenario"];
     run.input = lines_of(sections["input"]);
+    run.data_dir = kDir;
     ConsoleResult result = run_console(run);
 
     ASSERT_FALSE(result.timed_out) << result.out;

@@ -1,6 +1,7 @@
 // Scenario events: each calls one of the console's callbacks with the scenario's values.
 // Numbers may be decimal or 0x-prefixed hex, addresses 12 hex digits, UUIDs 4 or 32 hex
 // digits (dashes allowed).
+#include <algorithm>
 #include <cstring>
 
 #include "standin.h"
@@ -29,6 +30,19 @@ class Args {
         return u;
     }
     const std::string& str(size_t i) const { return words_[i]; }
+    // Hex digit pairs; "-" is no bytes.
+    std::vector<uint8_t> bytes(size_t i) {
+        std::vector<uint8_t> out;
+        const std::string& text = words_[i];
+        if (text == "-") return out;
+        if (text.size() % 2) ok_ = false;
+        for (size_t p = 0; p + 1 < text.size(); p += 2) {
+            long long v = 0;
+            if (!parse_number("0x" + text.substr(p, 2), &v)) ok_ = false;
+            out.push_back(static_cast<uint8_t>(v));
+        }
+        return out;
+    }
     bool ok() const { return ok_; }
 
   private:
@@ -41,6 +55,8 @@ Registered& reg() { return registered(); }
 // The callback table the console gave for each area; null until it registered one.
 const bt_callbacks_t* bt() { return reg().bt; }
 const btgatt_client_callbacks_t* client() { return reg().gatt ? reg().gatt->client : nullptr; }
+const btgatt_server_callbacks_t* server() { return reg().gatt ? reg().gatt->server : nullptr; }
+const tL2CAP_APPL_INFO* l2cap() { return reg().l2cap; }
 const btgatt_scanner_callbacks_t* scanner() { return reg().gatt ? reg().gatt->scanner : nullptr; }
 
 // Calls member of table when both are there; a missing callback is recorded, not fatal.
@@ -55,6 +71,35 @@ void call(const Table* table, Fn Table::*member, const char* name, A&&... args) 
 
 void alarm_fired(void* data) {
     record_line("alarm_fired " + std::to_string(reinterpret_cast<uintptr_t>(data)));
+}
+
+void read_request(Args& a, bool descriptor) {
+    int conn = static_cast<int>(a.num(0));
+    int trans = static_cast<int>(a.num(1));
+    RawAddress addr = a.addr(2);
+    int handle = static_cast<int>(a.num(3));
+    int offset = static_cast<int>(a.num(4));
+    bool is_long = a.num(5) != 0;
+    if (!a.ok()) return;
+    auto member = descriptor ? &btgatt_server_callbacks_t::request_read_descriptor_cb
+                             : &btgatt_server_callbacks_t::request_read_characteristic_cb;
+    call(server(), member, "read_request", conn, trans, addr, handle, offset, is_long);
+}
+
+void write_request(Args& a, bool descriptor) {
+    int conn = static_cast<int>(a.num(0));
+    int trans = static_cast<int>(a.num(1));
+    RawAddress addr = a.addr(2);
+    int handle = static_cast<int>(a.num(3));
+    int offset = static_cast<int>(a.num(4));
+    bool need_rsp = a.num(5) != 0;
+    bool is_prep = a.num(6) != 0;
+    std::vector<uint8_t> value = a.bytes(7);
+    if (!a.ok()) return;
+    auto member = descriptor ? &btgatt_server_callbacks_t::request_write_descriptor_cb
+                             : &btgatt_server_callbacks_t::request_write_characteristic_cb;
+    call(server(), member, "write_request", conn, trans, addr, handle, offset, need_rsp, is_prep,
+         value.data(), value.size());
 }
 
 struct Event {
@@ -224,6 +269,212 @@ const Event events[] = {
          if (a.ok())
              call(reg().test_gatt, &tGATT_CBACK::p_disc_cmpl_cb, "test_discover_done", conn, type,
                   status);
+     }},
+    // ---- GATT server ----
+    // register_server STATUS SERVER_IF UUID
+    {"register_server", 3,
+     [](Args& a) {
+         int status = static_cast<int>(a.num(0));
+         int server_if = static_cast<int>(a.num(1));
+         bluetooth::Uuid uuid = a.uuid(2);
+         if (a.ok())
+             call(server(), &btgatt_server_callbacks_t::register_server_cb, "register_server",
+                  status, server_if, uuid);
+     }},
+    // server_connection CONN_ID SERVER_IF CONNECTED ADDR
+    {"server_connection", 4,
+     [](Args& a) {
+         int conn = static_cast<int>(a.num(0));
+         int server_if = static_cast<int>(a.num(1));
+         int connected = static_cast<int>(a.num(2));
+         RawAddress addr = a.addr(3);
+         if (a.ok())
+             call(server(), &btgatt_server_callbacks_t::connection_cb, "server_connection", conn,
+                  server_if, connected, addr);
+     }},
+    // read_request CONN_ID TRANS_ID ADDR HANDLE OFFSET IS_LONG (a characteristic)
+    {"read_request", 6, [](Args& a) { read_request(a, false); }},
+    {"read_descriptor_request", 6, [](Args& a) { read_request(a, true); }},
+    // write_request CONN_ID TRANS_ID ADDR HANDLE OFFSET NEED_RSP IS_PREP HEX_VALUE|-
+    {"write_request", 8, [](Args& a) { write_request(a, false); }},
+    {"write_descriptor_request", 8, [](Args& a) { write_request(a, true); }},
+    // exec_write CONN_ID TRANS_ID ADDR EXECUTE
+    {"exec_write", 4,
+     [](Args& a) {
+         int conn = static_cast<int>(a.num(0));
+         int trans = static_cast<int>(a.num(1));
+         RawAddress addr = a.addr(2);
+         int execute = static_cast<int>(a.num(3));
+         if (a.ok())
+             call(server(), &btgatt_server_callbacks_t::request_exec_write_cb, "exec_write", conn,
+                  trans, addr, execute);
+     }},
+    // response_confirmation STATUS HANDLE
+    {"response_confirmation", 2,
+     [](Args& a) {
+         int status = static_cast<int>(a.num(0));
+         int handle = static_cast<int>(a.num(1));
+         if (a.ok())
+             call(server(), &btgatt_server_callbacks_t::response_confirmation_cb,
+                  "response_confirmation", status, handle);
+     }},
+    // indication_sent CONN_ID STATUS
+    {"indication_sent", 2,
+     [](Args& a) {
+         int conn = static_cast<int>(a.num(0));
+         int status = static_cast<int>(a.num(1));
+         if (a.ok())
+             call(server(), &btgatt_server_callbacks_t::indication_sent_cb, "indication_sent", conn,
+                  status);
+     }},
+    // test_attribute_request CONN_ID TRANS_ID TYPE
+    {"test_attribute_request", 3,
+     [](Args& a) {
+         auto conn = static_cast<uint16_t>(a.num(0));
+         auto trans = static_cast<uint32_t>(a.num(1));
+         auto type = static_cast<uint8_t>(a.num(2));
+         if (a.ok())
+             call(reg().test_gatt, &tGATT_CBACK::p_req_cb, "test_attribute_request", conn, trans,
+                  type, nullptr);
+     }},
+    // ---- SMP and advertising ----
+    // smp EVENT ADDR HEX_DATA (the event data's bytes in memory order)
+    {"smp", 3,
+     [](Args& a) {
+         auto event = static_cast<uint8_t>(a.num(0));
+         RawAddress addr = a.addr(1);
+         tSMP_EVT_DATA data{};
+         std::vector<uint8_t> bytes = a.bytes(2);
+         std::memcpy(data.raw, bytes.data(), std::min(bytes.size(), sizeof data.raw));
+         if (!a.ok()) return;
+         if (reg().smp) {
+             reg().smp(event, addr, &data);
+         } else {
+             record_line("no-callback smp");
+         }
+     }},
+    // adv_started ADVERTISER_ID TX_POWER STATUS: completes the last advertising set start
+    {"adv_started", 3,
+     [](Args& a) {
+         auto id = static_cast<uint8_t>(a.num(0));
+         auto power = static_cast<int8_t>(a.num(1));
+         auto status = static_cast<uint8_t>(a.num(2));
+         if (!a.ok()) return;
+         if (reg().adv_started) {
+             reg().adv_started(id, power, status);
+         } else {
+             record_line("no-callback adv_started");
+         }
+     }},
+    // ---- L2CAP ----
+    // l2cap_connect_ind ADDR LCID PSM ID
+    {"l2cap_connect_ind", 4,
+     [](Args& a) {
+         RawAddress addr = a.addr(0);
+         auto lcid = static_cast<uint16_t>(a.num(1));
+         auto psm = static_cast<uint16_t>(a.num(2));
+         auto id = static_cast<uint8_t>(a.num(3));
+         if (a.ok())
+             call(l2cap(), &tL2CAP_APPL_INFO::pL2CA_ConnectInd_Cb, "l2cap_connect_ind", addr, lcid,
+                  psm, id);
+     }},
+    // l2cap_connect_cfm LCID RESULT
+    {"l2cap_connect_cfm", 2,
+     [](Args& a) {
+         auto lcid = static_cast<uint16_t>(a.num(0));
+         auto result = static_cast<uint16_t>(a.num(1));
+         if (a.ok())
+             call(l2cap(), &tL2CAP_APPL_INFO::pL2CA_ConnectCfm_Cb, "l2cap_connect_cfm", lcid,
+                  result);
+     }},
+    {"l2cap_connect_pnd", 1,
+     [](Args& a) {
+         auto lcid = static_cast<uint16_t>(a.num(0));
+         if (a.ok())
+             call(l2cap(), &tL2CAP_APPL_INFO::pL2CA_ConnectPnd_Cb, "l2cap_connect_pnd", lcid);
+     }},
+    // l2cap_config_ind LCID MTU|none: the record then holds the configuration answered
+    {"l2cap_config_ind", 2,
+     [](Args& a) {
+         auto lcid = static_cast<uint16_t>(a.num(0));
+         tL2CAP_CFG_INFO cfg{};
+         cfg.result = 5;
+         cfg.fcr_present = true;
+         if (a.str(1) != "none") {
+             cfg.mtu_present = true;
+             cfg.mtu = static_cast<uint16_t>(a.num(1));
+         }
+         if (a.ok())
+             call(l2cap(), &tL2CAP_APPL_INFO::pL2CA_ConfigInd_Cb, "l2cap_config_ind", lcid, &cfg);
+     }},
+    // l2cap_config_cfm LCID RESULT FCR_PRESENT
+    {"l2cap_config_cfm", 3,
+     [](Args& a) {
+         auto lcid = static_cast<uint16_t>(a.num(0));
+         tL2CAP_CFG_INFO cfg{};
+         cfg.result = static_cast<uint16_t>(a.num(1));
+         cfg.fcr_present = a.num(2) != 0;
+         if (a.ok())
+             call(l2cap(), &tL2CAP_APPL_INFO::pL2CA_ConfigCfm_Cb, "l2cap_config_cfm", lcid, &cfg);
+     }},
+    // l2cap_disconnect_ind LCID ACK_NEEDED
+    {"l2cap_disconnect_ind", 2,
+     [](Args& a) {
+         auto lcid = static_cast<uint16_t>(a.num(0));
+         bool ack = a.num(1) != 0;
+         if (a.ok())
+             call(l2cap(), &tL2CAP_APPL_INFO::pL2CA_DisconnectInd_Cb, "l2cap_disconnect_ind", lcid,
+                  ack);
+     }},
+    // l2cap_disconnect_cfm LCID RESULT
+    {"l2cap_disconnect_cfm", 2,
+     [](Args& a) {
+         auto lcid = static_cast<uint16_t>(a.num(0));
+         auto result = static_cast<uint16_t>(a.num(1));
+         if (a.ok())
+             call(l2cap(), &tL2CAP_APPL_INFO::pL2CA_DisconnectCfm_Cb, "l2cap_disconnect_cfm", lcid,
+                  result);
+     }},
+    {"l2cap_qos_violation", 1,
+     [](Args& a) {
+         RawAddress addr = a.addr(0);
+         if (a.ok())
+             call(l2cap(), &tL2CAP_APPL_INFO::pL2CA_QoSViolationInd_Cb, "l2cap_qos_violation",
+                  addr);
+     }},
+    // l2cap_data LCID HEX_DATA: a packet the console hands back with free_buf
+    {"l2cap_data", 2,
+     [](Args& a) {
+         auto lcid = static_cast<uint16_t>(a.num(0));
+         std::vector<uint8_t> bytes = a.bytes(1);
+         if (!a.ok()) return;
+         auto* packet = reinterpret_cast<BT_HDR*>(new uint8_t[sizeof(BT_HDR) + bytes.size()]);
+         *packet = BT_HDR{0x1100, static_cast<uint16_t>(bytes.size()), 0, 7};
+         std::memcpy(bt_hdr_data(packet), bytes.data(), bytes.size());
+         if (l2cap() && l2cap()->pL2CA_DataInd_Cb) {
+             l2cap()->pL2CA_DataInd_Cb(lcid, packet);
+         } else {
+             delete[] reinterpret_cast<uint8_t*>(packet);
+             record_line("no-callback l2cap_data");
+         }
+     }},
+    // l2cap_congestion LCID CONGESTED
+    {"l2cap_congestion", 2,
+     [](Args& a) {
+         auto lcid = static_cast<uint16_t>(a.num(0));
+         bool congested = a.num(1) != 0;
+         if (a.ok())
+             call(l2cap(), &tL2CAP_APPL_INFO::pL2CA_CongestionStatus_Cb, "l2cap_congestion", lcid,
+                  congested);
+     }},
+    // l2cap_tx_complete LCID COUNT
+    {"l2cap_tx_complete", 2,
+     [](Args& a) {
+         auto lcid = static_cast<uint16_t>(a.num(0));
+         auto count = static_cast<uint16_t>(a.num(1));
+         if (a.ok())
+             call(l2cap(), &tL2CAP_APPL_INFO::pL2CA_TxComplete_Cb, "l2cap_tx_complete", lcid,
+                  count);
      }},
 };
 

@@ -1,5 +1,5 @@
 // The scenario: a text file named by ZENK_BT_SCENARIO, one directive a line.
-//   status OP VALUE                    every call of OP returns VALUE (default 0)
+//   status OP[#N] VALUE                every call of OP (only the N-th with #N) returns VALUE
 //   absent PROFILE                     get_profile_interface(PROFILE) returns null
 //   on OP[#N] [after MS] EVENT ARGS    after a call of OP (only the N-th with #N) the stack
 //                                      fires EVENT; with "after" it fires MS milliseconds
@@ -134,7 +134,8 @@ long long stack_call(const std::string& op, const std::string& args, long long f
         count = ++counts[op];
     }
     record_line(args.empty() ? op : op + " " + args);
-    long long status = scenario_status(op, fallback);
+    long long status =
+        scenario_status(op + "#" + std::to_string(count), scenario_status(op, fallback));
     play(scenario_reactions(op, count));
     return status;
 }

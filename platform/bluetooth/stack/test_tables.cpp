@@ -176,8 +176,15 @@ btl2cap_test_interface_t make_l2cap() {
                    addr_text(addr) +
                        strf(" id=%u lcid=0x%x result=%u status=%u", id, lcid, result, status));
     };
+    // A refused request comes back proposing enhanced retransmission, as a peer would.
     t.config_req = [](uint16_t cid, tL2CAP_CFG_INFO* cfg) {
-        return result_of<bool>("test_l2cap.config_req", strf("0x%x ", cid) + cfg_text(cfg), 1);
+        bool accepted =
+            result_of<bool>("test_l2cap.config_req", strf("0x%x ", cid) + cfg_text(cfg), 1);
+        if (!accepted && cfg) {
+            cfg->fcr_present = true;
+            cfg->fcr.mode = 3;
+        }
+        return accepted;
     };
     t.config_rsp = [](uint16_t cid, tL2CAP_CFG_INFO* cfg) {
         return result_of<bool>("test_l2cap.config_rsp", strf("0x%x ", cid) + cfg_text(cfg), 1);
@@ -189,8 +196,9 @@ btl2cap_test_interface_t make_l2cap() {
         return result_of<bool>("test_l2cap.disconnect_rsp", strf("0x%x", cid), 1);
     };
     t.data_write = [](uint16_t cid, const uint8_t* data, uint16_t len) {
-        return result_of<uint8_t>("test_l2cap.data_write",
-                                  strf("0x%x len=%u ", cid, len) + hex_bytes(data, len));
+        // Long writes show their first 32 bytes.
+        std::string shown = hex_bytes(data, len < 64 ? len : 32) + (len < 64 ? "" : "...");
+        return result_of<uint8_t>("test_l2cap.data_write", strf("0x%x len=%u ", cid, len) + shown);
     };
     t.send_fixed_chnl_data = [](uint16_t cid, const RawAddress& addr, BT_HDR* p) {
         std::string packet = "null";
@@ -198,6 +206,8 @@ btl2cap_test_interface_t make_l2cap() {
             packet = strf("event=%u len=%u offset=%u layer=%u data=", p->event, p->len, p->offset,
                           p->layer_specific) +
                      hex_bytes(bt_hdr_data(p) + p->offset, p->len);
+        // The stack owns the packet from here on.
+        delete[] reinterpret_cast<uint8_t*>(p);
         return result_of<uint16_t>("test_l2cap.send_fixed",
                                    strf("0x%x ", cid) + addr_text(addr) + " " + packet);
     };
