@@ -16,6 +16,8 @@ TEST_P(CardTest, DumpListsEveryTableRepeatably) {
     EXPECT_EQ(first.str(), second.str());
     const std::string text = first.str();
     const auto count = [](uint32_t n) { return " count=" + std::to_string(n) + "\n"; };
+    EXPECT_THAT(text, HasSubstr("record idyn_" + card_ + "\n"));
+    EXPECT_THAT(text, HasSubstr("  suspend " + card_ + "_suspend\n"));
     EXPECT_THAT(text, HasSubstr("get_signals_info true" + count(expect().signals)));
     EXPECT_THAT(text, HasSubstr("sig_path_table" + count(expect().sig_paths)));
     EXPECT_THAT(text, HasSubstr("antenna_path_table" + count(expect().ant_keys.size())));

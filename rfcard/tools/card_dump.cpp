@@ -1,5 +1,7 @@
 #include "card_dump.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <string>
 #include <type_traits>
@@ -40,6 +42,33 @@ std::string hex(uint32_t value) {
 
 std::string field(const char* name, uint32_t value) {
     return std::string(name) + "=" + std::to_string(value);
+}
+
+// The exported name at address, as the dynamic linker knows it.
+std::string symbol_name(const void* address) {
+    Dl_info info{};
+    if (address == nullptr) return "null";
+    if (dladdr(address, &info) == 0 || info.dli_sname == nullptr) return "unnamed";
+    return info.dli_sname;
+}
+
+template <typename Fn>
+std::string function_name(Fn* fn) {
+    return symbol_name(reinterpret_cast<const void*>(fn));
+}
+
+void dump_registration(listing& l, const rfa_module& module) {
+    const rfc_dm_record_type& record = module.record();
+    l.title("registration");
+    l.line("dm_register_so", module.register_result());
+    l.line("record", symbol_name(&record));
+    l.line("iface", symbol_name(record.iface));
+    l.line("  init", function_name(record.iface->init));
+    l.line("  deinit", function_name(record.iface->deinit));
+    l.line("  resume", function_name(record.iface->resume));
+    l.line("  suspend", function_name(record.iface->suspend));
+    l.line("names", symbol_name(record.names));
+    l.line("  rfc_card_instance_get", function_name(record.names->rfc_card_instance_get));
 }
 
 void dump_pairs(listing& l, const char* name, const rfc_path_pair_list_type* list) {
@@ -353,7 +382,7 @@ bool dump_card(const rfa_module& module, std::ostream& out) {
     rfa_stub::set_error_control(0);
     listing l(out);
     l.line("card", typeid(*card).name());
-    l.line("dm_register_so", module.register_result());
+    dump_registration(l, module);
     dump_signals(l, card);
     dump_devices(l, card, module);
     dump_bands(l, card);
