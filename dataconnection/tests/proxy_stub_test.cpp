@@ -7,10 +7,13 @@
 #include <android/binder_stability.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <map>
+#include <thread>
 
 #include "test_impls.h"
 
@@ -140,6 +143,23 @@ TEST(Proxy, OneWayCallsReadNoReply) {
     EXPECT_EQ(value, "kept");
 }
 
+// Two sessions over a socket pair, one serving `root`: two processes in one.
+struct session_pair {
+    explicit session_pair(AIBinder* root) {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+        serving = ABinderSocketSession_new(fds[0], root);
+        calling = ABinderSocketSession_new(fds[1], nullptr);
+    }
+    ~session_pair() {
+        ABinderSocketSession_delete(calling);
+        ABinderSocketSession_delete(serving);
+    }
+    ndk::SpAIBinder root() const { return ndk::SpAIBinder(ABinderSocketSession_getRoot(calling)); }
+    ABinderSocketSession* serving = nullptr;
+    ABinderSocketSession* calling = nullptr;
+};
+
 // A response whose one-way method blocks until released.
 class blocking_response : public recording_response {
   public:
@@ -153,25 +173,43 @@ class blocking_response : public recording_response {
 
 TEST(Proxy, OneWayCallsDoNotWaitForTheImplementation) {
     // Across a socket session the one-way flag decides whether the caller waits.
-    int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     auto blocking = SharedRefBase::make<blocking_response>();
-    ABinderSocketSession* serving = ABinderSocketSession_new(fds[0], blocking->asBinder().get());
-    ABinderSocketSession* calling = ABinderSocketSession_new(fds[1], nullptr);
-    ASSERT_NE(serving, nullptr);
-    ASSERT_NE(calling, nullptr);
-    {
-        auto remote = dc::IDataConnectionResponse::fromBinder(
-            ndk::SpAIBinder(ABinderSocketSession_getRoot(calling)));
-        ASSERT_NE(remote, nullptr);
-        EXPECT_TRUE(remote->isRemote());
-        EXPECT_TRUE(remote->onAllBearerAllocationsResponse(dc::ErrorReason::NONE, {}).isOk());
-        EXPECT_TRUE(blocking->events.wait_for(0).empty());
-        blocking->release.set_value();
-        EXPECT_EQ(blocking->events.wait_for(1).size(), 1u);
+    session_pair sessions(blocking->asBinder().get());
+    auto remote = dc::IDataConnectionResponse::fromBinder(sessions.root());
+    ASSERT_NE(remote, nullptr);
+    EXPECT_TRUE(remote->isRemote());
+    EXPECT_TRUE(remote->onAllBearerAllocationsResponse(dc::ErrorReason::NONE, {}).isOk());
+    EXPECT_TRUE(blocking->events.wait_for(0).empty());
+    blocking->release.set_value();
+    EXPECT_EQ(blocking->events.wait_for(1).size(), 1u);
+}
+
+TEST(Proxy, ConcurrentCallersShareOneRemoteProxy) {
+    auto service = SharedRefBase::make<test_service>();
+    session_pair sessions(service->asBinder().get());
+    auto remote = dc::IDataConnection::fromBinder(sessions.root());
+    ASSERT_NE(remote, nullptr);
+    std::vector<std::thread> callers;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        callers.emplace_back([&, t] {
+            auto response = SharedRefBase::make<recording_response>();
+            for (int i = 0; i < 50; ++i) {
+                std::string value, hash;
+                int32_t version = 0;
+                dc::StatusCode code = dc::StatusCode::BUSY;
+                const std::string key = "key" + std::to_string(t) + "-" + std::to_string(i);
+                if (!remote->getConfig(key, key, &value).isOk() || value != key ||
+                    !remote->getInterfaceVersion(&version).isOk() || version != 1 ||
+                    !remote->getInterfaceHash(&hash).isOk() || hash != dc::IDataConnection::hash ||
+                    !remote->getBearerAllocation(1, response, &code).isOk())
+                    ++failures;
+            }
+            if (response->events.wait_for(50).size() != 50) ++failures;
+        });
     }
-    ABinderSocketSession_delete(calling);
-    ABinderSocketSession_delete(serving);
+    for (std::thread& caller : callers) caller.join();
+    EXPECT_EQ(failures, 0);
 }
 
 // Checks that a proxy of interface I asks the remote once for its version and hash.
@@ -247,6 +285,37 @@ TEST(Stub, RefusesUnknownCodesAndMalformedArguments) {
               STATUS_UNEXPECTED_NULL);
     EXPECT_EQ(raw_call(response->asBinder().get(), 2, {0, 0}, FLAG_ONEWAY), STATUS_UNEXPECTED_NULL);
     EXPECT_TRUE(response->events.wait_for(0).empty());
+}
+
+class dumping_service : public test_service {
+  public:
+    binder_status_t dump(int fd, const char** args, uint32_t count) override {
+        std::string text = "allocations:";
+        for (uint32_t i = 0; i < count; ++i) text += std::string(" ") + args[i];
+        return write(fd, text.data(), text.size()) == ssize_t(text.size()) ? STATUS_OK
+                                                                           : STATUS_UNKNOWN_ERROR;
+    }
+    binder_status_t handleShellCommand(int, int out, int, const char** argv,
+                                       uint32_t argc) override {
+        return argc == 1 && std::string(argv[0]) == "reset" ? STATUS_OK : STATUS_BAD_VALUE;
+    }
+};
+
+TEST(Stub, DumpAndShellCommandReachTheObject) {
+    auto service = SharedRefBase::make<dumping_service>();
+    ndk::SpAIBinder binder = service->asBinder();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const char* args[] = {"-a", "--verbose"};
+    EXPECT_EQ(AIBinder_dump(binder.get(), fds[1], args, 2), STATUS_OK);
+    close(fds[1]);
+    char text[64] = {};
+    EXPECT_GT(read(fds[0], text, sizeof(text) - 1), 0);
+    close(fds[0]);
+    EXPECT_STREQ(text, "allocations: -a --verbose");
+    const char* reset[] = {"reset"};
+    EXPECT_EQ(AIBinder_runShellCommand(binder.get(), 0, 1, 2, reset, 1), STATUS_OK);
+    EXPECT_EQ(AIBinder_runShellCommand(binder.get(), 0, 1, 2, args, 2), STATUS_BAD_VALUE);
 }
 
 class fallback_service : public dc::IDataConnectionDefault {
