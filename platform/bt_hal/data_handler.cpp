@@ -1,6 +1,7 @@
 // A shared transport with one delivery thread, recording what protocols send.
 #include <bluetooth_hal/data_handler.h>
 #include <bluetooth_hal/transport_control.h>
+#include <stdio.h>
 
 #include <condition_variable>
 #include <deque>
@@ -35,6 +36,7 @@ class Transport {
     std::map<int, Registration> protocols;
     std::vector<bt_transport::SentPacket> sent;
     std::map<int, int> cleanups;
+    std::vector<std::string> journal;
     bool accept = true;
     DataHandler handler;
 
@@ -96,6 +98,7 @@ void DataHandler::CleanUp(int protocol) {
     {
         std::lock_guard<std::mutex> guard(t.lock);
         ++t.cleanups[protocol];
+        t.journal.push_back("cleanup " + std::to_string(protocol));
         auto it = t.protocols.find(protocol);
         if (it == t.protocols.end()) return;
         gone = std::move(it->second);
@@ -108,6 +111,14 @@ bool DataHandler::SendData(int protocol, int packet_type, const uint8_t* data, s
     auto& t = Transport::instance();
     std::lock_guard<std::mutex> guard(t.lock);
     t.sent.push_back({protocol, packet_type, std::vector<uint8_t>(data, data + length)});
+    char text[32];
+    snprintf(text, sizeof(text), "send %d 0x%02x", protocol, packet_type);
+    std::string entry = text;
+    for (size_t i = 0; i < length; ++i) {
+        snprintf(text, sizeof(text), " %02X", data[i]);
+        entry += text;
+    }
+    t.journal.push_back(entry);
     return true;
 }
 
@@ -143,6 +154,7 @@ void reset() {
     gone.swap(t.protocols);
     t.sent.clear();
     t.cleanups.clear();
+    t.journal.clear();
     t.accept = true;
 }
 
@@ -186,6 +198,12 @@ std::vector<SentPacket> sentPackets() {
     auto& t = Transport::instance();
     std::lock_guard<std::mutex> guard(t.lock);
     return t.sent;
+}
+
+std::vector<std::string> journal() {
+    auto& t = Transport::instance();
+    std::lock_guard<std::mutex> guard(t.lock);
+    return t.journal;
 }
 
 int cleanUpCount(int protocol) {

@@ -278,7 +278,7 @@ ssize_t read(int fd, void* buf, size_t count) {
         d.record(Op::Read, index, 0, false);
         return fail(EINTR);
     }
-    if (d.shouldFail(Op::Read, 0)) {
+    if (d.shouldFail(Op::Read, index)) {
         d.record(Op::Read, index, 0, false);
         return fail(EIO);
     }

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace bt_transport {
@@ -27,6 +28,8 @@ void deliverPacket(int protocol, int packet_type, std::vector<uint8_t> bytes);
 void drain();
 
 std::vector<SentPacket> sentPackets();
+// What protocols did, in order: "send 1 0x11 02 4C 00", "cleanup 1".
+std::vector<std::string> journal();
 int cleanUpCount(int protocol);
 bool registered(int protocol);
 bool clientServed(int protocol);

@@ -52,8 +52,9 @@ void reset();
 
 void setControl(uint32_t id, int32_t value);
 int32_t control(uint32_t id);
-// Makes the next `times` requests of `op` fail (for control requests only those of `id`,
-// when `id` is not 0). Reads fail with EIO; open with ENOENT.
+// Makes the next `times` requests of `op` fail (for control requests only those of control
+// `id`, for reads only those of buffer `id`, when `id` is not 0). Reads fail with EIO, open
+// with ENOENT.
 void failNext(Op op, int times, uint32_t id = 0);
 // The next `times` reads fail with EINTR.
 void interruptReads(int times);
