@@ -38,12 +38,13 @@ binder_status_t socket_session::start(AIBinder* root) {
     hello.u32(root != nullptr);
     hello.u32(root != nullptr);
     hello.text(root == nullptr ? std::string() : AIBinder_getClass(root)->descriptor);
+    hello.finish();
+    if (!send(hello)) return STATUS_DEAD_OBJECT;
+    // Nothing reads the peer's calls before the reader starts.
     if (root != nullptr) {
         AIBinder_incStrong(root);
         root_ = root;
     }
-    hello.finish();
-    if (!send(hello)) return STATUS_DEAD_OBJECT;
     reader_ = std::thread([this] { read_loop(); });
     return STATUS_OK;
 }

@@ -147,6 +147,22 @@ TEST(SocketSession, NonsenseFromThePeerEndsTheSession) {
     }
 }
 
+TEST(SocketSession, RefusedSessionsKeepNothing) {
+    counter_object object;
+    {
+        ndk::SpAIBinder root = new_counter(&object);
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        close(fds[1]);
+        EXPECT_EQ(ABinderSocketSession_new(fds[0], root.get()), nullptr);
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        EXPECT_EQ(ABinderSocketSession_new(fds[0], new_counter(&object, false).get()), nullptr);
+        close(fds[1]);
+        EXPECT_EQ(AIBinder_debugGetRefCount(root.get()), 1);
+    }
+    EXPECT_EQ(object.destroyed, 2);
+}
+
 TEST(SocketServer, ServesEveryClientAndReplacesOnlyStaleSockets) {
     char dir_template[] = "/tmp/binder-socket-XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
