@@ -345,9 +345,8 @@ TEST_P(CardTest, RffeSpeedsPointIntoTheCommonProperties) {
     for (uint32_t channel = 0x20; channel <= 0x25; ++channel) {
         const rfc_rffe_clk_setting_type* out = nullptr;
         ASSERT_TRUE(speeds(common(), channel, &out));
-        const auto at =
-            reinterpret_cast<const uint8_t*>(out) - reinterpret_cast<const uint8_t*>(properties);
-        EXPECT_EQ(at, 14 + 2 * (channel - 0x20));
+        // The entry inside the record; its byte position is fixed where the record is declared.
+        EXPECT_EQ(out, &properties->rffe_clk[channel - 0x20]);
         EXPECT_EQ(out->channel, channel);
         EXPECT_EQ(out->setting, expect().rffe_clocks[channel - 0x20]);
     }

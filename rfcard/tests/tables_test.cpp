@@ -42,10 +42,12 @@ TEST_P(CardTest, SignalTablesEndWithTheirMarker) {
     // The first signal: 0x76 "grfc[1]", type bytes 1 and 3, GRFC 1, then 2, 0, 0, 0, 1, 0.
     EXPECT_EQ(sig[0].signal_num, 0x76u);
     EXPECT_STREQ(sig[0].signal_name, "grfc[1]");
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&sig[0]);
-    EXPECT_THAT(std::vector<uint8_t>(bytes + 8, bytes + 11), ElementsAreArray({1, 3, 1}));
-    const auto* words = reinterpret_cast<const uint32_t*>(bytes + 12);
-    EXPECT_THAT(std::vector<uint32_t>(words, words + 6), ElementsAreArray({2, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(sig[0].signal_type, 1);
+    EXPECT_EQ(sig[0].output_type, 3);
+    EXPECT_EQ(sig[0].grfc_num, 1);
+    EXPECT_THAT((std::vector<uint32_t>{sig[0].init_state, sig[0].on_delay, sig[0].off_delay,
+                                       sig[0].timing_ref, sig[0].active_high, sig[0].flags}),
+                ElementsAreArray({2, 0, 0, 0, 1, 0}));
 
     const rfc_sdr_rffe_sig_info_type* rffe = nullptr;
     ASSERT_EQ(common()->sdr_rffe_sig_info_table_get(&rffe, 1), 13u);
