@@ -1,4 +1,4 @@
-// What each card module must hold, as its board was specified, and a fixture that loads one
+// What each card module must hold, as its board was designed, and a fixture that loads one
 // card module through the framework's loader for every test.
 #pragma once
 
