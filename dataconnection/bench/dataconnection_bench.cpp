@@ -158,27 +158,34 @@ void BM_SocketPingPong(benchmark::State& state) {
 }
 BENCHMARK(BM_SocketPingPong)->UseRealTime();
 
-// Console output that also remembers each benchmark's time per iteration.
+// Console output that also remembers each benchmark's real and CPU time per iteration.
 class ratio_reporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                time_ns_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            times_[run.run_name.function_name] = {run.GetAdjustedRealTime(),
+                                                  run.GetAdjustedCPUTime()};
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void print_ratio(const char* what, const char* measured, const char* baseline,
-                     double per) const {
-        auto m = time_ns_.find(measured);
-        auto b = time_ns_.find(baseline);
-        if (m == time_ns_.end() || b == time_ns_.end() || b->second <= 0) return;
-        std::printf("%-40s %9.1f ns / %9.1f ns = %6.2fx\n", what, m->second / per, b->second / per,
-                    m->second / b->second);
+    // Single-threaded pairs compare CPU time, which other load on the machine disturbs
+    // least; calls that cross threads compare real time.
+    void print_ratio(const char* what, const char* measured, const char* baseline, double per,
+                     bool real_time) const {
+        auto m = times_.find(measured);
+        auto b = times_.find(baseline);
+        if (m == times_.end() || b == times_.end()) return;
+        const double m_ns = real_time ? m->second.first : m->second.second;
+        const double b_ns = real_time ? b->second.first : b->second.second;
+        if (b_ns <= 0) return;
+        std::printf("%-34s %-5s %9.1f ns / %9.1f ns = %6.2fx\n", what, real_time ? "real" : "cpu",
+                    m_ns / per, b_ns / per, m_ns / b_ns);
     }
 
   private:
-    std::map<std::string, double> time_ns_;
+    std::map<std::string, std::pair<double, double>> times_;
 };
 
 }  // namespace
@@ -190,10 +197,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nLibrary / baseline:\n");
     reporter.print_ratio("write+read per bearer / memcpy", "BM_WriteReadAllocatedBearers",
-                         "BM_MemcpySameBytes", kBearers);
-    reporter.print_ratio("in-process call / direct call", "BM_InProcessCall", "BM_DirectCall", 1);
+                         "BM_MemcpySameBytes", kBearers, false);
+    reporter.print_ratio("in-process call / direct call", "BM_InProcessCall", "BM_DirectCall", 1,
+                         false);
     reporter.print_ratio("session call / socket ping-pong", "BM_SessionCall", "BM_SocketPingPong",
-                         1);
+                         1, true);
     benchmark::Shutdown();
     return 0;
 }
