@@ -1,10 +1,10 @@
 // The adapter callbacks and OS callouts handed to the stack at init.
-#include <signal.h>
-#include <time.h>
-
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "console.h"
 
@@ -71,52 +71,54 @@ void acl_state_changed(bt_status_t status, RawAddress* addr, bt_acl_state_t stat
            state == BT_ACL_STATE_CONNECTED ? "ACL Connected" : "ACL Disconnected");
 }
 
-// ---- wake alarm: one POSIX timer, bound to the callback of the first request ----
+// ---- wake alarm: one timer on the monotonic clock, bound to the callback of the first
+// request; each request re-arms it once. It runs on a thread of its own, which starts a
+// new thread for the callback at each expiry.
 
-struct Alarm {
-    std::mutex lock;
-    bool created = false;
-    timer_t timer{};
-    alarm_cb callback = nullptr;
-    void* data = nullptr;
+class WakeAlarm {
+  public:
+    bool arm(uint64_t delay_ms, alarm_cb cb, void* data) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!started_) {
+            callback_ = cb;
+            data_ = data;
+            std::thread([this] { run(); }).detach();
+            started_ = true;
+        }
+        due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms);
+        armed_ = true;
+        wake_.notify_all();
+        return true;
+    }
+
+  private:
+    void run() {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            if (!armed_) {
+                wake_.wait(hold);
+            } else if (std::chrono::steady_clock::now() < due_) {
+                wake_.wait_until(hold, due_);
+            } else {
+                armed_ = false;
+                std::thread(callback_, data_).detach();
+            }
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool started_ = false;
+    bool armed_ = false;
+    std::chrono::steady_clock::time_point due_;
+    alarm_cb callback_ = nullptr;
+    void* data_ = nullptr;
 };
 
-Alarm alarm_state;
-
-void alarm_expired(union sigval value) {
-    auto* alarm = static_cast<Alarm*>(value.sival_ptr);
-    alarm_cb callback;
-    void* data;
-    {
-        std::lock_guard<std::mutex> hold(alarm->lock);
-        callback = alarm->callback;
-        data = alarm->data;
-    }
-    callback(data);
-}
-
 bool set_wake_alarm(uint64_t delay_ms, bool should_wake, alarm_cb cb, void* data) {
-    std::lock_guard<std::mutex> hold(alarm_state.lock);
-    if (!alarm_state.created) {
-        alarm_state.callback = cb;
-        alarm_state.data = data;
-        struct sigevent event {};
-        event.sigev_notify = SIGEV_THREAD;
-        event.sigev_notify_function = alarm_expired;
-        event.sigev_value.sival_ptr = &alarm_state;
-        if (timer_create(CLOCK_MONOTONIC, &event, &alarm_state.timer) != 0) {
-            perror("set_wake_alarm: timer_create");
-            return false;
-        }
-        alarm_state.created = true;
-    }
-    struct itimerspec when {};
-    when.it_value.tv_sec = static_cast<time_t>(delay_ms / 1000);
-    when.it_value.tv_nsec = static_cast<long>(delay_ms % 1000) * 1000000L;
-    // A zero delay would disarm the timer; the shortest delay fires at once instead.
-    if (delay_ms == 0) when.it_value.tv_nsec = 1;
-    timer_settime(alarm_state.timer, 0, &when, nullptr);
-    return true;
+    // Lives as long as the process: its thread never ends.
+    static WakeAlarm* alarm = new WakeAlarm;
+    return alarm->arm(delay_ms, cb, data);
 }
 
 int acquire_wake_lock(const char*) { return 0; }

@@ -162,8 +162,9 @@ void request_write_cb(int conn_id, int trans_id, const RawAddress& bda, int hand
                 // the peer's bytes stay as they were.
                 status = kInvalidLength;
             } else {
-                data.per_peer[key_of(bda)].assign(value, value + len);
-                std::memcpy(v.value, value, static_cast<size_t>(len));
+                std::vector<uint8_t>& peer_bytes = data.per_peer[key_of(bda)];
+                peer_bytes.assign(value, value + (value ? len : 0));
+                if (!peer_bytes.empty()) std::memcpy(v.value, peer_bytes.data(), peer_bytes.size());
             }
         } else {
             std::memcpy(v.value, data.value + start, stored);

@@ -14,7 +14,7 @@ struct DecimalCase {
     const char* left;  // what the cursor is left on
 };
 
-TEST(ParseDecimal, ReadsDigitsAfterSpaces) {
+TEST(BleprobeParseDecimal, ReadsDigitsAfterSpaces) {
     const DecimalCase cases[] = {
         {"  42 7", 0, 42, " 7"},
         {"", 0xFFFFFFFF, 0xFFFFFFFF, ""},
@@ -41,7 +41,7 @@ struct HexCase {
     const char* left;
 };
 
-TEST(GetHexAny, ReadsAtMostTheGivenDigits) {
+TEST(BleprobeGetHexAny, ReadsAtMostTheGivenDigits) {
     const HexCase cases[] = {
         {"abc", 0, 2, 0xAB, "c"},
         {"xyz", 7, 2, 7, "xyz"},
@@ -64,7 +64,7 @@ struct AddrCase {
     uint8_t bytes[6];
 };
 
-TEST(GetBdAddr, ReadsTwelveCharacters) {
+TEST(BleprobeGetBdAddr, ReadsTwelveCharacters) {
     const AddrCase cases[] = {
         {"112233445566", true, "Input=112233445566\n", {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}},
         {"  aAbBcCdDeEfF", true, "Input=aAbBcCdDeEfF\n", {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}},
@@ -98,7 +98,7 @@ struct UuidStrCase {
     const char* output;
 };
 
-TEST(GetUuidStr, BuildsTextFromRawCharacters) {
+TEST(BleprobeGetUuidStr, BuildsTextFromRawCharacters) {
     const UuidStrCase cases[] = {
         {" 1856 x", 2, "00001856-0000-1000-8000-00805F9B34FB", " x",
          "get_uuid_str:: uuid_str = 00001856-0000-1000-8000-00805F9B34FB \n"},
@@ -128,7 +128,7 @@ struct UuidCase {
     const char* canonical;
 };
 
-TEST(Uuid, FromStringAcceptsThreeFormsAndToStringIsLowerCase) {
+TEST(BleprobeUuid, FromStringAcceptsThreeFormsAndToStringIsLowerCase) {
     const UuidCase cases[] = {
         {"1856", true, "00001856-0000-1000-8000-00805f9b34fb"},
         {"ABCD1234", true, "abcd1234-0000-1000-8000-00805f9b34fb"},

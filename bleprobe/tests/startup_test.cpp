@@ -62,7 +62,7 @@ const char* const kShutdownOut =
     "HAL library unloaded (Success)\n"
     ":: bleprobe test app terminating\n";
 
-TEST(Startup, RunsItsStepsInOrderAndQuits) {
+TEST(BleprobeStartup, RunsItsStepsInOrderAndQuits) {
     ConsoleRun run;
     run.scenario = "on enable adapter_state 1\n";
     run.input = {"quit"};
@@ -81,7 +81,7 @@ TEST(Startup, RunsItsStepsInOrderAndQuits) {
 }
 
 // Without the time shim: the two pauses around enabling last five seconds each.
-TEST(Startup, PausesFiveSecondsBeforeAndAfterEnabling) {
+TEST(BleprobeStartup, PausesFiveSecondsBeforeAndAfterEnabling) {
     ConsoleRun run;
     run.scenario = "on enable adapter_state 1\n";
     run.input = {"quit"};
@@ -128,7 +128,7 @@ TEST_P(StatusReport, NamesTheEnableStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, StatusReport,
+    Bleprobe, StatusReport,
     ::testing::Values(StatusCase{1, "BT_STATUS_FAIL"}, StatusCase{2, "BT_STATUS_NOT_READY"},
                       StatusCase{3, "BT_STATUS_NOMEM"}, StatusCase{4, "BT_STATUS_BUSY"},
                       StatusCase{5, "unknown status code"}, StatusCase{6, "BT_STATUS_UNSUPPORTED"},
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 const char* const kNoLibraryStart = ":: bleprobe test app starting\n";
 
-TEST(StackLoading, MissingLibraryEndsWithStatusZero) {
+TEST(BleprobeStackLoading, MissingLibraryEndsWithStatusZero) {
     ConsoleRun run;
     run.library_dir = "/nonexistent";
     ConsoleResult result = run_console(run);
@@ -148,7 +148,7 @@ TEST(StackLoading, MissingLibraryEndsWithStatusZero) {
     EXPECT_EQ(result.calls, "");
 }
 
-TEST(StackLoading, MissingSymbolEndsWithStatusZero) {
+TEST(BleprobeStackLoading, MissingSymbolEndsWithStatusZero) {
     ConsoleRun run;
     run.library_dir = NOSYMBOL_STACK_DIR;
     ConsoleResult result = run_console(run);
@@ -159,7 +159,7 @@ TEST(StackLoading, MissingSymbolEndsWithStatusZero) {
     EXPECT_THAT(result.err, StartsWith("HAL failed to initialize, exit\n: "));
 }
 
-TEST(StackLoading, MissingLibraryRemovesThePidFile) {
+TEST(BleprobeStackLoading, MissingLibraryRemovesThePidFile) {
     // The pid file lives under /data: run inside an emulated device (a fresh root of its
     // own). The console has dropped to the bluetooth user by then, so the device's root and
     // /data are opened to it.
@@ -175,7 +175,7 @@ TEST(StackLoading, MissingLibraryRemovesThePidFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(StackLoading, MissingVendorInterfaceEndsWithStatusZero) {
+TEST(BleprobeStackLoading, MissingVendorInterfaceEndsWithStatusZero) {
     ConsoleRun run;
     run.scenario = "absent vendor\n";
     run.input = {"quit"};
@@ -189,7 +189,7 @@ TEST(StackLoading, MissingVendorInterfaceEndsWithStatusZero) {
 
 // A failed init fetches no vendor interface; the console then cannot reach the test tables
 // and ends as when the vendor interface is missing.
-TEST(StackLoading, FailedInitEndsBeforeTheTestTables) {
+TEST(BleprobeStackLoading, FailedInitEndsBeforeTheTestTables) {
     ConsoleRun run;
     run.scenario = "status init 1\n";
     run.input = {"quit"};

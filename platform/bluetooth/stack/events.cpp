@@ -345,7 +345,8 @@ const Event events[] = {
          RawAddress addr = a.addr(1);
          tSMP_EVT_DATA data{};
          std::vector<uint8_t> bytes = a.bytes(2);
-         std::memcpy(data.raw, bytes.data(), std::min(bytes.size(), sizeof data.raw));
+         if (!bytes.empty())
+             std::memcpy(data.raw, bytes.data(), std::min(bytes.size(), sizeof data.raw));
          if (!a.ok()) return;
          if (reg().smp) {
              reg().smp(event, addr, &data);
@@ -450,7 +451,7 @@ const Event events[] = {
          if (!a.ok()) return;
          auto* packet = reinterpret_cast<BT_HDR*>(new uint8_t[sizeof(BT_HDR) + bytes.size()]);
          *packet = BT_HDR{0x1100, static_cast<uint16_t>(bytes.size()), 0, 7};
-         std::memcpy(bt_hdr_data(packet), bytes.data(), bytes.size());
+         if (!bytes.empty()) std::memcpy(bt_hdr_data(packet), bytes.data(), bytes.size());
          if (l2cap() && l2cap()->pL2CA_DataInd_Cb) {
              l2cap()->pL2CA_DataInd_Cb(lcid, packet);
          } else {
