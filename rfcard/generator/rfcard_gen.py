@@ -129,6 +129,10 @@ class Card:
             need(not rows or tech in self.techs, f"bands.{tech}: the card has no {tech} class")
             for row in rows:
                 need(len(row) == 3, f"bands.{tech}: rows are [band, receive paths, transmit paths]")
+                need(re.fullmatch(r"[A-Za-z0-9]+", str(row[0])) is not None,
+                     f"bands.{tech}: band {row[0]!r} must be letters and digits")
+            names = [str(row[0]) for row in rows]
+            need(len(names) == len(set(names)), f"bands.{tech}: a band is listed twice")
         self.nr_bands = [int(b) for b, _, _ in self.bands["nr5g"]]
         self.band_info_rrc = bool(desc.get("band_info_rrc", True))
         need(not self.band_info_rrc or self.nr_bands, "band_info_rrc needs NR5G bands")

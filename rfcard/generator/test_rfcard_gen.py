@@ -47,6 +47,8 @@ class Consistency(unittest.TestCase):
             "source revision": lambda d: d["versions"].update(source="1234"),
             "logical device of a missing physical one": lambda d: d["logical_devices"].append([8, 99, 1, 0]),
             "unknown NR band in a bitmask": lambda d: d["res_alloc"].update(nr_sa_bands=[2]),
+            "band listed twice": lambda d: d["bands"]["wcdma"].append([1, 4, 1]),
+            "band name unfit for a table name": lambda d: d["bands"]["gsm"].append(["9-0", 4, 1]),
         }
         for name, change in cases.items():
             with self.subTest(name):
