@@ -5,8 +5,10 @@
 #include <android/binder_parcel.h>
 #include <android/binder_status.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,8 +64,51 @@ struct AIBinder {
     uint32_t remote_refs = 0;
 };
 
+namespace binder_detail {
+
+// The bytes of a parcel: grows by doubling, zero-fills what it adds, and keeps the common
+// case of appending a word inline.
+class byte_buffer {
+  public:
+    size_t size() const { return size_; }
+    uint8_t* data() { return bytes_.get(); }
+    const uint8_t* data() const { return bytes_.get(); }
+    void resize(size_t size) {
+        if (size > capacity_) grow(size);
+        if (size > size_) std::memset(bytes_.get() + size_, 0, size - size_);
+        size_ = size;
+    }
+    void assign(const uint8_t* first, const uint8_t* last) {
+        resize(0);
+        resize(size_t(last - first));
+        if (size_ != 0) std::memcpy(bytes_.get(), first, size_);
+    }
+    void clear() { size_ = 0; }
+    // Grows to `size` for a write that fills everything from `written_from` on: only the gap
+    // before it is zeroed.
+    void extend(size_t size, size_t written_from) {
+        if (size > capacity_) grow(size);
+        if (written_from > size_) std::memset(bytes_.get() + size_, 0, written_from - size_);
+        size_ = size;
+    }
+
+  private:
+    void grow(size_t size) {
+        const size_t capacity = std::max(size, std::max<size_t>(64, capacity_ * 2));
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[capacity]);
+        if (size_ != 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+        bytes_ = std::move(bytes);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t size_ = 0, capacity_ = 0;
+};
+
+}  // namespace binder_detail
+
 struct AParcel {
-    std::vector<uint8_t> data;
+    binder_detail::byte_buffer data;
     mutable size_t position = 0;
     // Binders written into the parcel, each holding one strong reference.
     std::vector<AIBinder*> objects;

@@ -19,7 +19,8 @@ uint8_t* reserve(AParcel* parcel, size_t n) {
     if (parcel->position > max_parcel_size || n > max_parcel_size - parcel->position)
         return nullptr;
     const size_t end = parcel->position + n;
-    if (end > parcel->data.size()) parcel->data.resize(end, 0);
+    // The caller writes all `n` bytes.
+    if (end > parcel->data.size()) parcel->data.extend(end, parcel->position);
     uint8_t* at = parcel->data.data() + parcel->position;
     parcel->position = end;
     return at;
@@ -88,7 +89,7 @@ binder_status_t skip(const AParcel* parcel, int32_t size) {
 }  // namespace
 
 AParcel::~AParcel() {
-    if (clear_on_delete) std::memset(data.data(), 0, data.size());
+    if (clear_on_delete && data.size() != 0) std::memset(data.data(), 0, data.size());
     for (AIBinder* binder : objects) AIBinder_decStrong(binder);
 }
 
