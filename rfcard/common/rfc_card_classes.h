@@ -24,6 +24,20 @@
 #define RFC_CMN_FILE RFC_STR(RFC_CARD) "_cmn_ag.cpp"
 #define RFC_RES_ALLOC_FILE RFC_STR(RFC_CARD) "_res_alloc_info_ag.cpp"
 
+// The card's constant diagnostic messages and the sources its traces name.
+namespace {
+const msg_v2_const_type card_empty_path_table_msg = {
+    MSG_LEVEL_ERROR, __LINE__, RFC_CMN_FILE,
+    RFC_CMN_FILE ":path_table_ptr: NULL rfc_path_info and error path number"};
+const msg_v2_const_type card_invalid_container_msg = {
+    MSG_LEVEL_ERROR, __LINE__, RFC_CMN_FILE,
+    RFC_CMN_FILE ":rfm_get_devices_configuration: Invalid Container"};
+const rfc_card_source card_cmn_source = {RFC_CMN_FILE, &card_empty_path_table_msg,
+                                         &card_invalid_container_msg};
+const rfc_card_source card_res_alloc_source = {RFC_RES_ALLOC_FILE, &card_empty_path_table_msg,
+                                               &card_invalid_container_msg};
+}  // namespace
+
 // Frees through the framework's allocator, which created the object.
 #define RFC_FRAMEWORK_DELETE \
     static void operator delete(void* ptr) { rfa::operator delete(ptr); }

@@ -8,23 +8,6 @@ constexpr uint8_t timing_req_default = 0;
 constexpr int32_t lte_last_timing_band = 65;
 constexpr int32_t nr5g_last_timing_band = 42;
 
-// Diagnostic messages carry the file name in their text; the longest is well below this.
-constexpr std::size_t msg_text_max = 256;
-
-// Appends src to the text in dst, cutting it at the end of the buffer.
-std::size_t append(char* dst, std::size_t used, std::size_t size, const char* src) {
-    while (*src != '\0' && used + 1 < size) dst[used++] = *src++;
-    dst[used] = '\0';
-    return used;
-}
-
-void send_message(uint32_t line, const char* file, const char* what) {
-    char text[msg_text_max];
-    append(text, append(text, 0, sizeof text, file), sizeof text, what);
-    const msg_v2_const_type desc = {MSG_LEVEL_ERROR, line, file, text};
-    msg_v2_send_dll(&desc);
-}
-
 uint32_t widened(int16_t key) { return static_cast<uint32_t>(static_cast<int32_t>(key)); }
 
 }  // namespace
@@ -46,9 +29,9 @@ void rfc_trace(uint32_t line, uint32_t level, const char* file, const char* form
 }
 
 uint16_t rfc_common_get_path_idx(const rfc_path_table_info_type* table, int16_t key,
-                                 const char* file) {
+                                 const rfc_card_source& source) {
     if (table == nullptr || table->entries == nullptr || table->num_entries <= 0) {
-        send_message(__LINE__, file, ":path_table_ptr: NULL rfc_path_info and error path number");
+        msg_v2_send_dll(source.empty_path_table);
         return RFC_INVALID_PATH_IDX;
     }
     const rfc_path_table_entry_type* entries = table->entries;
@@ -73,21 +56,22 @@ uint16_t rfc_common_get_path_idx(const rfc_path_table_info_type* table, int16_t 
     return RFC_INVALID_PATH_IDX;
 }
 
-const void* rfc_path_lookup(const rfc_path_table_info_type* table, int16_t key, const char* file) {
-    const uint16_t index = rfc_common_get_path_idx(table, key, file);
+const void* rfc_path_lookup(const rfc_path_table_info_type* table, int16_t key,
+                            const rfc_card_source& source) {
+    const uint16_t index = rfc_common_get_path_idx(table, key, source);
     return index == RFC_INVALID_PATH_IDX ? nullptr : table->entries[index].data;
 }
 
 bool rfc_sig_path_get(const rfc_path_table_info_type* table, const rfc_data_request_type* request,
-                      const rfc_sig_path_ag_data_type** out, const char* file) {
+                      const rfc_sig_path_ag_data_type** out, const rfc_card_source& source) {
     if (request == nullptr || out == nullptr) return false;
     *out = nullptr;
     const int16_t key = static_cast<int16_t>(request->sig_path);
     const void* found =
-        request->req == RFC_REQ_AG_DATA ? rfc_path_lookup(table, key, file) : nullptr;
+        request->req == RFC_REQ_AG_DATA ? rfc_path_lookup(table, key, source) : nullptr;
     if (found == nullptr) {
         if (rfc_common_get_ag_error_control() == 1) {
-            rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file,
+            rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
                       "RFC detected error. Unsupported params combo provided for API "
                       "path_cfg_data_get : sig_path %d",
                       static_cast<uint32_t>(static_cast<int32_t>(key)));
@@ -99,36 +83,38 @@ bool rfc_sig_path_get(const rfc_path_table_info_type* table, const rfc_data_requ
 }
 
 bool rfc_fbrx_path_get(const rfc_path_table_info_type* table, uint32_t key,
-                       const rfc_fbrx_path_data_type** out, const char* file) {
+                       const rfc_fbrx_path_data_type** out, const rfc_card_source& source) {
     if (out == nullptr) return false;
     *out = nullptr;
-    const void* found = rfc_path_lookup(table, static_cast<int16_t>(key & 0xFFFF), file);
+    const void* found = rfc_path_lookup(table, static_cast<int16_t>(key & 0xFFFF), source);
     if (found == nullptr) return false;
     *out = static_cast<const rfc_fbrx_path_data_type*>(found);
     return true;
 }
 
 bool rfc_ant_switch_path_get(const rfc_path_table_info_type* table, const rfc_cfg_params_type* cfg,
-                             const rfc_ant_switch_path_data_type** out, const char* file) {
+                             const rfc_ant_switch_path_data_type** out,
+                             const rfc_card_source& source) {
     if (cfg == nullptr) {
-        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file,
+        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
                   "get_ant_switch_path_info: NULL cfg parameter");
         return false;
     }
     if (out == nullptr) {
-        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file, "get_ant_switch_path_info: NULL ptr ");
+        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
+                  "get_ant_switch_path_info: NULL ptr ");
         return false;
     }
     *out = nullptr;
     if (cfg->req != RFC_REQ_AG_DATA) return false;
-    const void* found = rfc_path_lookup(table, static_cast<int16_t>(cfg->ant_switch_path), file);
+    const void* found = rfc_path_lookup(table, static_cast<int16_t>(cfg->ant_switch_path), source);
     if (found == nullptr) return false;
     *out = static_cast<const rfc_ant_switch_path_data_type*>(found);
     return true;
 }
 
 bool rfc_timing_get(rfc_timing_tech tech, const rfc_cfg_params_type* cfg,
-                    const rfc_timing_info_type** out, const char* file) {
+                    const rfc_timing_info_type** out, const rfc_card_source& source) {
     if (out == nullptr || cfg == nullptr) return false;
     *out = nullptr;
     const bool lte = tech == rfc_timing_tech::lte;
@@ -139,7 +125,7 @@ bool rfc_timing_get(rfc_timing_tech tech, const rfc_cfg_params_type* cfg,
         return true;
     }
     if (rfc_common_get_ag_error_control() == 1) {
-        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file,
+        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
                   lte ? "RFC detected error. Unsupported params combo provided by tech LTE for "
                         "API timing_cfg_data_get : sig_path %d band %d rxtx %d reqtype %d"
                       : "RFC detected error. Unsupported params combo provided by tech NR 5G "
@@ -166,7 +152,7 @@ bool rfc_band_split_get(const rfc_band_split_rule_type* rules, std::size_t count
 }
 
 bool rfc_ver_info_get(const char* const texts[RFC_VER_TYPES], uint8_t sub_cap, uint8_t type,
-                      uint32_t& length, const char** text, const char* file) {
+                      uint32_t& length, const char** text, const rfc_card_source& source) {
     length = 0;
     if (sub_cap != 0 || text == nullptr) return false;
     if (type < RFC_VER_TYPES) {
@@ -174,18 +160,18 @@ bool rfc_ver_info_get(const char* const texts[RFC_VER_TYPES], uint8_t sub_cap, u
         length = static_cast<uint32_t>(std::strlen(texts[type]) + 1);
         if (type < RFC_VER_TYPES - 1) return true;
     } else {
-        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file, "get_ver_info(): not support ver_type %d",
-                  type);
+        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
+                  "get_ver_info(): not support ver_type %d", type);
     }
-    rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file,
+    rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
               "get_ver_info(): the version info has been truncated");
     return false;
 }
 
 bool rfc_rffe_speeds_get(const rfc_cmn_properties_type& properties, uint32_t channel,
-                         const rfc_rffe_clk_setting_type** out, const char* file) {
+                         const rfc_rffe_clk_setting_type** out, const rfc_card_source& source) {
     if (out == nullptr) {
-        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file,
+        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
                   "get_rffe_speeds_info: NULL clk_settings parameter");
         return false;
     }
@@ -193,15 +179,16 @@ bool rfc_rffe_speeds_get(const rfc_cmn_properties_type& properties, uint32_t cha
         *out = &properties.rffe_clk[channel - RFC_RFFE_FIRST_CHANNEL];
         return true;
     }
-    rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file,
+    rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
               "get_rffe_speeds_info: RFFE Channel %d not supported.", channel);
     return false;
 }
 
 bool rfc_logical_path_config_get(const rfc_logical_device_properties_type& properties,
-                                 rfm_devices_configuration_type* out, const char* file) {
+                                 rfm_devices_configuration_type* out,
+                                 const rfc_card_source& source) {
     if (out == nullptr) {
-        send_message(__LINE__, file, ":rfm_get_devices_configuration: Invalid Container");
+        msg_v2_send_dll(source.invalid_container);
         return false;
     }
     memscpy(out, sizeof(rfm_devices_configuration_type), &properties, sizeof properties);
@@ -210,16 +197,16 @@ bool rfc_logical_path_config_get(const rfc_logical_device_properties_type& prope
 
 bool rfc_signals_info_get(rfc_signal_info_wrapper_type* wrapper, const rfc_signal_info_type* table,
                           uint8_t count, const rfc_tech_object_type* techs, std::size_t tech_count,
-                          const char* invalid_params_text, const char* file) {
+                          const char* invalid_params_text, const rfc_card_source& source) {
     if (wrapper == nullptr) {
-        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file, invalid_params_text);
+        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file, invalid_params_text);
         return false;
     }
     wrapper->num_signals = count;
     wrapper->signal_info_table = table;
     for (std::size_t i = 0; i < tech_count; ++i) {
         if (techs[i].get_instance() == nullptr) {
-            rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, file, techs[i].error_text);
+            rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file, techs[i].error_text);
             wrapper->num_signals = 0;
         }
     }
