@@ -52,7 +52,10 @@ void input_loop() {
         printf(">");
         fflush(stdout);
         // End of input ends the console as quit does.
-        if (!fgets(line, sizeof line, stdin)) break;
+        if (!fgets(line, sizeof line, stdin)) {
+            do_quit("");
+            break;
+        }
         if (line[0] != '\0') {
             line[std::strlen(line) - 1] = '\0';
             process_cmd(line);
