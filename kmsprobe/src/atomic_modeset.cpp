@@ -56,8 +56,9 @@ bool plane_show_other_buffer(plane_request* p) {
 }
 
 void atomic_set_mode(kms_device* dev, kms_options* options) {
+    for (pipe_request& pipe : options->pipes) pipe_find_crtc_and_mode(dev, &pipe);
     for (pipe_request& pipe : options->pipes) {
-        if (pipe_find_crtc_and_mode(dev, &pipe) < 0) continue;
+        if (pipe.mode == nullptr) continue;
         const uint32_t crtc_id = pipe.crtc->crtc->crtc_id;
         std::printf("setting mode %s-%dHz on connectors ", pipe.mode_str,
                     static_cast<int>(pipe.mode->vrefresh));
@@ -81,13 +82,13 @@ int atomic_set_planes(kms_device* dev, kms_options* options, bool update) {
     for (size_t i = 0; i < options->planes.size(); ++i) {
         plane_request& p = options->planes[i];
         const unsigned pattern = i == 0 ? options->primary_fill : options->secondary_fill;
+        // Once: a new lookup blob on every flip would only pile up.
+        if (i == 0 && !update) set_gamma(dev, p.crtc_id, p.fourcc);
         const crtc_entry* crtc = find_crtc(*dev->resources, p.crtc_id);
         if (crtc == nullptr || crtc->mode == nullptr) {
             std::fprintf(stderr, "CRTC %u not found\n", p.crtc_id);
             return -1;
         }
-        // Once: a new lookup blob on every flip would only pile up.
-        if (i == 0 && !update) set_gamma(dev, p.crtc_id, p.fourcc);
         if (!update) {
             std::fprintf(stderr, "testing %dx%d@%s on plane %u, crtc %u\n", static_cast<int>(p.w),
                          static_cast<int>(p.h), p.format_str, p.plane_id, p.crtc_id);

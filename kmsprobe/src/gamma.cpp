@@ -25,28 +25,22 @@ bool gamma_table(uint32_t fourcc, util_color_lut (&lut)[gamma_size]) {
 void set_gamma(kms_device* dev, uint32_t crtc_id, uint32_t fourcc, FILE* err) {
     util_color_lut lut[gamma_size];
     const bool palette = gamma_table(fourcc, lut);
-    const crtc_entry* crtc = find_crtc(*dev->resources, crtc_id);
-    const bool has_gamma_lut =
-        crtc != nullptr && find_property_id(crtc->properties, "GAMMA_LUT") != 0;
 
-    if (has_gamma_lut) {
-        uint32_t blob_id = 0;
-        if (palette) {
-            if (drmModeCreatePropertyBlob(dev->fd, lut, sizeof(lut), &blob_id) < 0) {
-                std::fprintf(err, "failed to set gamma: %s\n", std::strerror(errno));
-                return;
-            }
-        }
-        set_object_property(dev, crtc_id, "DEGAMMA_LUT", 0, true);
-        set_object_property(dev, crtc_id, "CTM", 0, true);
-        set_object_property(dev, crtc_id, "GAMMA_LUT", blob_id, true);
-        // A property set at once holds its own reference; an atomic request needs the blob
-        // until it is committed, and the device's close frees it.
-        if (blob_id != 0 && dev->request == nullptr) {
-            drmModeDestroyPropertyBlob(dev->fd, blob_id);
-        }
+    // The palette travels in a blob, made only for a CRTC that can take it.
+    const crtc_entry* crtc = find_crtc(*dev->resources, crtc_id);
+    uint32_t blob_id = 0;
+    if (palette && crtc != nullptr && find_property_id(crtc->properties, "GAMMA_LUT") != 0 &&
+        drmModeCreatePropertyBlob(dev->fd, lut, sizeof(lut), &blob_id) < 0) {
+        std::fprintf(err, "failed to set gamma: %s\n", std::strerror(errno));
         return;
     }
+    set_object_property(dev, crtc_id, "DEGAMMA_LUT", 0, true, err);
+    set_object_property(dev, crtc_id, "CTM", 0, true, err);
+    const bool has_gamma_lut = set_object_property(dev, crtc_id, "GAMMA_LUT", blob_id, true, err);
+    // A property set at once holds its own reference; an atomic request needs the blob until
+    // it is committed, and the device's close frees it.
+    if (blob_id != 0 && dev->request == nullptr) drmModeDestroyPropertyBlob(dev->fd, blob_id);
+    if (has_gamma_lut) return;
 
     uint16_t red[gamma_size], green[gamma_size], blue[gamma_size];
     for (unsigned i = 0; i < gamma_size; ++i) {

@@ -13,6 +13,6 @@ constexpr unsigned gamma_size = 256;
 // in a GAMMA_LUT blob), false for the identity ramp.
 bool gamma_table(uint32_t fourcc, util_color_lut (&lut)[gamma_size]);
 
-// Sets DEGAMMA_LUT, CTM and GAMMA_LUT where the CRTC has them, or loads the table with the
-// legacy call when it has no GAMMA_LUT.
+// Sets the CRTC's optional DEGAMMA_LUT and CTM to 0 and its GAMMA_LUT to the table; a CRTC
+// without GAMMA_LUT gets the table through the legacy call.
 void set_gamma(kms_device* dev, uint32_t crtc_id, uint32_t fourcc, FILE* err = stderr);

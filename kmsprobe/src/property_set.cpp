@@ -84,11 +84,11 @@ int set_property(kms_device* dev, property_request* p, FILE* err) {
 }
 
 int set_object_property(kms_device* dev, uint32_t obj_id, const char* name, uint64_t value,
-                        bool optional) {
+                        bool optional, FILE* err) {
     property_request p;
     p.obj_id = obj_id;
     std::snprintf(p.name, sizeof(p.name), "%s", name);
     p.value = value;
     p.optional = optional;
-    return set_property(dev, &p);
+    return set_property(dev, &p, err);
 }

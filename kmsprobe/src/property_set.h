@@ -14,7 +14,7 @@ int set_property(kms_device* dev, property_request* property, FILE* err = stderr
 
 // set_property for a property the tool sets itself.
 int set_object_property(kms_device* dev, uint32_t obj_id, const char* name, uint64_t value,
-                        bool optional = false);
+                        bool optional = false, FILE* err = stderr);
 
 // The id of an object's property named `name`, or 0.
 uint32_t find_property_id(const object_properties& properties, const char* name);

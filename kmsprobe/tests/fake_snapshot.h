@@ -48,19 +48,30 @@ class fake_snapshot {
         resources.connectors.push_back({&con, {}, "Virtual-" + std::to_string(id)});
     }
 
-    // A property named `name` with id `prop_id` on the entry's object.
-    void add_property(object_properties* props, uint32_t prop_id, const char* name) {
-        auto& ids = id_lists_.emplace_back(std::vector<uint32_t>{prop_id});
-        auto& values = values_.emplace_back(1, 0);
+    // Properties, each a name with its id, on the entry's object (replacing what it had).
+    struct property {
+        uint32_t id;
+        const char* name;
+    };
+    void add_properties(object_properties* props, const std::vector<property>& properties) {
+        auto& ids = id_lists_.emplace_back();
+        props->props_info.clear();
+        for (const property& p : properties) {
+            ids.push_back(p.id);
+            drmModePropertyRes& info = property_infos_.emplace_back();
+            info.prop_id = p.id;
+            std::snprintf(info.name, sizeof(info.name), "%s", p.name);
+            props->props_info.push_back(&info);
+        }
+        auto& values = values_.emplace_back(properties.size(), 0);
         drmModeObjectProperties& list = property_lists_.emplace_back();
-        list.count_props = 1;
+        list.count_props = static_cast<uint32_t>(properties.size());
         list.props = ids.data();
         list.prop_values = values.data();
-        drmModePropertyRes& info = property_infos_.emplace_back();
-        info.prop_id = prop_id;
-        std::snprintf(info.name, sizeof(info.name), "%s", name);
         props->props = &list;
-        props->props_info = {&info};
+    }
+    void add_property(object_properties* props, uint32_t prop_id, const char* name) {
+        add_properties(props, {{prop_id, name}});
     }
 
     static drmModeModeInfo mode(const char* name, uint16_t w, uint16_t h, uint32_t refresh) {

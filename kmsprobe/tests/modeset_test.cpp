@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "crtc_choice.h"
@@ -19,6 +21,26 @@
 #include "property_set.h"
 
 namespace {
+
+// Standard output and standard error of `run`, in the order they were written.
+std::string merged_output(const std::function<void()>& run) {
+    std::fflush(stdout);
+    FILE* file = std::tmpfile();
+    const int saved_out = dup(STDOUT_FILENO), saved_err = dup(STDERR_FILENO);
+    dup2(fileno(file), STDOUT_FILENO);
+    dup2(fileno(file), STDERR_FILENO);
+    run();
+    std::fflush(stdout);
+    dup2(saved_out, STDOUT_FILENO);
+    dup2(saved_err, STDERR_FILENO);
+    close(saved_out);
+    close(saved_err);
+    std::string text;
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+    std::fclose(file);
+    return text;
+}
 
 // ---- CRTC and mode -------------------------------------------------------------------------
 
@@ -261,6 +283,54 @@ TEST(Gamma, IdentityRampOrC8Palette) {
     }
 }
 
+// The optional colour properties go into the request being built, with the messages of any
+// property assignment; a CRTC without GAMMA_LUT gets the table through the legacy call.
+TEST(Gamma, OptionalPropertiesThenTheLegacyCall) {
+    const std::string legacy_failed = "failed to set gamma: Bad file descriptor\n";
+    const std::vector<fake_snapshot::property> all = {
+        {1, "DEGAMMA_LUT"}, {2, "CTM"}, {3, "GAMMA_LUT"}, {4, "ACTIVE"}};
+    const struct {
+        const char* what;
+        uint32_t crtc, fourcc;
+        std::vector<fake_snapshot::property> properties;  // none: no property list at all
+        int added;
+        std::string message;
+    } cases[] = {
+        {"all three", 100, DRM_FORMAT_XRGB8888, all, 3, ""},
+        {"no GAMMA_LUT",
+         100,
+         DRM_FORMAT_XRGB8888,
+         {{1, "DEGAMMA_LUT"}, {2, "CTM"}},
+         2,
+         legacy_failed},
+        {"no colour properties", 100, DRM_FORMAT_XRGB8888, {{4, "ACTIVE"}}, 0, legacy_failed},
+        {"no properties",
+         100,
+         DRM_FORMAT_XRGB8888,
+         {},
+         0,
+         "CRTC 100 has no properties\nCRTC 100 has no properties\nCRTC 100 has no properties\n" +
+             legacy_failed},
+        {"CRTC not in the snapshot", 999, DRM_FORMAT_XRGB8888, all, 0,
+         "Object 999 not found, can't set property\nObject 999 not found, can't set property\n"
+         "Object 999 not found, can't set property\n" +
+             legacy_failed},
+        {"C8 palette blob refused", 100, DRM_FORMAT_C8, all, 0, legacy_failed},
+    };
+    for (const auto& c : cases) {
+        fake_snapshot s({100});
+        if (!c.properties.empty()) s.add_properties(&s.resources.crtcs[0].properties, c.properties);
+        s.dev.fd = -1;
+        s.dev.request = drmModeAtomicAlloc();
+        ASSERT_NE(s.dev.request, nullptr);
+        memfile err;
+        set_gamma(&s.dev, c.crtc, c.fourcc, err.get());
+        EXPECT_EQ(drmModeAtomicGetCursor(s.dev.request), c.added) << c.what;
+        EXPECT_EQ(err.str(), c.message) << c.what;
+        drmModeAtomicFree(s.dev.request);
+    }
+}
+
 // ---- page flipping -------------------------------------------------------------------------
 
 struct flip_call {
@@ -414,6 +484,49 @@ TEST(SetProperty, LookUpOrderMessagesAndTarget) {
 }
 
 // ---- buffers of the atomic flip loop and the dumb-buffer check ----------------------------
+
+// Every pipe is looked up before the first mode goes into the request.
+TEST(AtomicModeSet, EveryPipeIsLookedUpFirst) {
+    fake_snapshot s({100});
+    s.add_encoder(10, 1, 0);
+    s.add_connector(20, {10}, {fake_snapshot::mode("m", 640, 480, 60)});
+    s.add_connector(21, {10});
+    s.add_property(&s.resources.connectors[0].properties, 1, "CRTC_ID");
+    s.dev.fd = -1;
+    s.dev.request = drmModeAtomicAlloc();
+    ASSERT_NE(s.dev.request, nullptr);
+    kms_options options;
+    options.pipes = {make_pipe({20}, "m"), make_pipe({21}, "m")};
+    EXPECT_EQ(merged_output([&] { atomic_set_mode(&s.dev, &options); }),
+              "failed to find mode \"m\" for connector 21\n"
+              "setting mode m-60Hz on connectors 20, crtc 100\n"
+              "failed to set mode: Bad file descriptor\n");
+    EXPECT_EQ(drmModeAtomicGetCursor(s.dev.request), 1);  // the connector's CRTC_ID
+    drmModeAtomicFree(s.dev.request);
+}
+
+// The first plane's gamma is set before its CRTC is looked up.
+TEST(AtomicPlanes, GammaOfTheFirstPlaneBeforeItsCrtc) {
+    fake_snapshot s({100});
+    s.dev.fd = -1;
+    s.dev.request = drmModeAtomicAlloc();
+    ASSERT_NE(s.dev.request, nullptr);
+    kms_options options;
+    plane_request& p = options.planes.emplace_back();
+    p.plane_id = 40;
+    p.crtc_id = 999;
+    p.w = p.h = 64;
+    p.fourcc = DRM_FORMAT_XRGB8888;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(atomic_set_planes(&s.dev, &options, false), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Object 999 not found, can't set property\n"
+              "Object 999 not found, can't set property\n"
+              "Object 999 not found, can't set property\n"
+              "failed to set gamma: Bad file descriptor\n"
+              "CRTC 999 not found\n");
+    drmModeAtomicFree(s.dev.request);
+}
 
 TEST(AtomicBuffers, EachFramebufferStaysWithItsBuffer) {
     plane_request p;
