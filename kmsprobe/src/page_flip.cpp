@@ -40,11 +40,13 @@ void flip_event_loop(int fd, const kms_options& options) {
         FD_SET(fd, &readable);
         timeval timeout{3, 0};
         const int ret = select(fd + 1, &readable, nullptr, nullptr, &timeout);
-        if (ret < 0 && errno == EINTR) continue;
+        const int error = errno;
         if (ret <= 0) {
             std::fprintf(stderr, "select timed out or error (ret %d)\n", ret);
-            if (ret == 0) continue;
-            std::fprintf(stderr, "page flip test stopped: %s\n", std::strerror(errno));
+            // A time-out or an interrupted wait waits again; any other error would come back
+            // on every pass.
+            if (ret == 0 || error == EINTR) continue;
+            std::fprintf(stderr, "page flip test stopped: %s\n", std::strerror(error));
             return;
         }
         if (FD_ISSET(STDIN_FILENO, &readable)) return;

@@ -3,11 +3,15 @@
 #include <drm_fourcc.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crtc_choice.h"
@@ -425,6 +429,30 @@ TEST(FlipLoop, EndsOnInputOrOnASelectError) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "select timed out or error (ret -1)\n"
               "page flip test stopped: Bad file descriptor\n");
+
+    // An interrupted wait is reported and waited out again, until the key.
+    struct sigaction quiet {
+    }, saved_action{};
+    quiet.sa_handler = [](int) {};
+    ASSERT_EQ(sigaction(SIGUSR1, &quiet, &saved_action), 0);  // no SA_RESTART
+    const pthread_t loop_thread = pthread_self();
+    std::thread poke([&] {
+        for (int i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            pthread_kill(loop_thread, SIGUSR1);
+        }
+        EXPECT_EQ(write(input[1], "\n", 1), 1);
+    });
+    testing::internal::CaptureStderr();
+    flip_event_loop(events[0], options);
+    poke.join();
+    const std::string interrupted = testing::internal::GetCapturedStderr();
+    sigaction(SIGUSR1, &saved_action, nullptr);
+    ASSERT_FALSE(interrupted.empty());
+    const std::string line = "select timed out or error (ret -1)\n";
+    for (size_t at = 0; at < interrupted.size(); at += line.size()) {
+        ASSERT_EQ(interrupted.substr(at, line.size()), line) << interrupted;
+    }
 
     dup2(saved_stdin, STDIN_FILENO);
     for (int fd : {saved_stdin, events[0], events[1], input[0], input[1]}) close(fd);
