@@ -116,14 +116,14 @@ int cursor_start() {
         std::fprintf(stderr, "failed to start cursor thread: %s\n", e.what());
         return -1;
     }
-    std::printf("starting cursor\n");
+    std::printf("starting cursor");
     return 0;
 }
 
 int cursor_stop() {
     running.store(false);
     if (animation.joinable()) animation.join();
-    std::printf("cursor stopped\n");
+    std::printf("cursor stopped");
     return 0;
 }
 

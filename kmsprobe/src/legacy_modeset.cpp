@@ -132,9 +132,11 @@ void set_mode(kms_device* dev, kms_options* options) {
         std::fflush(stdout);
         const int ret = drmModeSetCrtc(dev->fd, crtc_id, dev->mode_fb_id, x, 0, pipe.con_ids.data(),
                                        static_cast<int>(pipe.con_ids.size()), pipe.mode);
+        // Kept before the dirty call, which drivers without it fail with an errno of its own.
+        const int error = errno;
         drmModeDirtyFB(dev->fd, dev->mode_fb_id, nullptr, 0);
         if (ret != 0) {
-            std::fprintf(stderr, "failed to set mode: %s\n", std::strerror(errno));
+            std::fprintf(stderr, "failed to set mode: %s\n", std::strerror(error));
             return;
         }
         set_gamma(dev, crtc_id, pipe.fourcc);
@@ -159,18 +161,17 @@ void set_cursors(kms_device* dev, kms_options* options) {
     cursor_bo = bo_create(dev->fd, DRM_FORMAT_ARGB8888, cursor_size, cursor_size, handles, pitches,
                           offsets, 1);
     if (cursor_bo == nullptr) return;
-    size_t cursors = 0;
+    // A pipe past the table's 8 gets no cursor, and then the animation does not start.
     for (const pipe_request& pipe : options->pipes) {
         if (pipe.crtc == nullptr || pipe.mode == nullptr) continue;
         const uint32_t crtc_id = pipe.crtc->crtc->crtc_id;
         if (cursor_init(dev->fd, cursor_bo->handle, crtc_id, pipe.mode->hdisplay,
                         pipe.mode->vdisplay, cursor_size, cursor_size) != 0) {
             std::fprintf(stderr, "failed to init cursor for CRTC[%u]\n", crtc_id);
-            continue;
+            return;
         }
-        ++cursors;
     }
-    if (cursors > 0) cursor_running = cursor_start() == 0;
+    cursor_running = cursor_start() == 0;
 }
 
 void clear_cursors(kms_device*) {

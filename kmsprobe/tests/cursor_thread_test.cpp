@@ -32,7 +32,7 @@ TEST(CursorThread, AnimatesUntilStopped) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     cursor_stop();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "starting cursor\ncursor stopped\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "starting cursorcursor stopped");
     EXPECT_GE(sets.load(), 2u);
     EXPECT_GE(moves.load(), 20u);
 

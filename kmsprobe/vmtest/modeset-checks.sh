@@ -78,11 +78,11 @@ expect_scaling_refused() {
         expect_line legacy-plane-scaled err "^failed to enable plane: .+"
 }
 
+# The two cursor messages end in no line feed.
 expect_cursor() {
     expect_mode_set legacy-cursor \
         "setting mode 1024x768-60Hz@XR24 on connectors $(id_of connector), crtc $(id_of crtc)
-starting cursor
-cursor stopped"
+starting cursorcursor stopped"
 }
 
 # At least two frame-rate lines; their median within 10% of the mode's 60 Hz and none above
