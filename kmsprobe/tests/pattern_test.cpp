@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer_layout.h"
 #include "expected_pixels.h"
 #include "formats.h"
 #include "memfile.h"
@@ -90,7 +91,14 @@ struct size_case {
 // wider than the painters' ready-made tile blocks.
 const size_case sizes[] = {{70, 36}, {6, 9}, {4, 6}, {13, 11}, {1, 1}, {2, 300}, {8300, 2}};
 
-// Paints into a sentinel-filled buffer laid out as the buffer object would lay it out.
+// Bytes of a buffer object of `format` whose rows are `stride` bytes apart.
+size_t buffer_bytes(uint32_t format, unsigned height, unsigned stride) {
+    buffer_geometry geometry{};
+    EXPECT_EQ(bo_geometry(format, height, &geometry), 0) << format;
+    return size_t{stride} * geometry.buffer_height;
+}
+
+// Paints into a sentinel-filled buffer with the planes where the buffer object puts them.
 struct painted {
     std::vector<uint8_t> bytes;
     std::string printed;
@@ -98,8 +106,10 @@ struct painted {
 painted paint(uint32_t format, unsigned pattern, unsigned width, unsigned height, unsigned stride,
               size_t size) {
     painted p{std::vector<uint8_t>(size, sentinel), {}};
-    void* planes[3] = {p.bytes.data(), p.bytes.data() + ep::chroma_offset(stride, height),
-                       p.bytes.data() + ep::second_chroma_offset(stride, height)};
+    uint32_t offsets[4] = {}, pitches[4] = {};
+    const unsigned count = bo_plane_layout(format, height, stride, offsets, pitches);
+    void* planes[3] = {nullptr, nullptr, nullptr};
+    for (unsigned i = 0; i < count; ++i) planes[i] = p.bytes.data() + offsets[i];
     memfile out;
     util_fill_pattern(format, pattern, planes, width, height, stride, out.get());
     p.printed = out.str();
@@ -134,7 +144,7 @@ TEST(PatternYuv, EveryLayoutPatternAndSizeMatchesTheRules) {
                              std::to_string(s.width) + "x" + std::to_string(s.height));
                 const bool packed = c.layout.kind == ep::yuv_kind::packed;
                 const unsigned stride = (packed ? 2 * s.width : s.width) + 6;
-                const size_t size = size_t{stride} * s.height * 2;
+                const size_t size = buffer_bytes(fourcc(c.name), s.height, stride);
                 std::vector<uint8_t> expected(size, sentinel);
                 ep::paint_yuv(expected, c.layout, pattern, s.width, s.height, stride);
                 const painted got = paint(fourcc(c.name), pattern, s.width, s.height, stride, size);
