@@ -25,7 +25,9 @@ constexpr unsigned kEventBuffer = 1;
 constexpr unsigned kCalibrationBuffer = 10;
 constexpr uint32_t kCalibrationControl = 0x0098092A;
 constexpr uint32_t kRadioStateOffset = 0x04;
-constexpr uint8_t kReadyEvent = 0x00, kTuneEvent = 0x01, kSeekEvent = 0x02, kDisabledEvent = 0x12;
+constexpr uint32_t kRdsGroupProcessingOffset = 0x10;
+constexpr uint8_t kReadyEvent = 0x00, kTuneEvent = 0x01, kSeekEvent = 0x02, kRadioTextEvent = 0x05,
+                  kRdsAvailableEvent = 0x0C, kDisabledEvent = 0x12;
 constexpr uint32_t kSeekStep = 100 * 16;  // 100 kHz
 
 struct Failure {
@@ -99,6 +101,10 @@ int setControl(Driver& d, v4l2_control* c) {
     if (d.reactions && c->id == V4L2_CID_PRIVATE_BASE + kRadioStateOffset &&
         radio_was_on != (c->value != 0)) {
         d.post({c->value ? kReadyEvent : kDisabledEvent});
+    }
+    // With group processing on, the station's RDS shows up with its radio text.
+    if (d.reactions && c->id == V4L2_CID_PRIVATE_BASE + kRdsGroupProcessingOffset && c->value) {
+        d.post({kRdsAvailableEvent, kRadioTextEvent});
     }
     return 0;
 }

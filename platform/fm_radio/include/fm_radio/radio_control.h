@@ -78,7 +78,8 @@ std::vector<uint8_t> appliedCalibration();
 
 // Whether the driver reacts to requests as the radio does: radio on/off posts the ready and
 // disabled events, a frequency change posts the tune event, a seek moves by 100 kHz and
-// posts the seek-complete event.
+// posts the seek-complete event, RDS group processing turned on posts RDS available and
+// radio text.
 void setReactions(bool on);
 
 std::vector<Request> requests();
