@@ -114,8 +114,11 @@ void do_send_data_on_le_coc(const char* rest) {
     uint32_t type = parse_decimal(&rest, 0);
     if (type > 1) return;
     uint16_t length = type == 0 ? kUnsegmentedLength : kSegmentedLength;
-    printf("Sending %s data...\nData written len %d...\n", type == 0 ? "Unsegmented" : "Segmented",
-           length);
+    if (type == 0) {
+        printf("Sending Unsegmented data...\nData written len %d...\n", length);
+    } else {
+        printf("Sending Segmented data...\nData written len %d...\n", length);
+    }
     std::vector<uint8_t> data(length, kFillByte);
     test_l2cap_ops->data_write(lcid, data.data(), length);
 }
