@@ -24,21 +24,6 @@ bool lists_format(const drmModePlane& plane, uint32_t fourcc) {
            plane.formats + plane.count_formats;
 }
 
-// The first plane that has the requested id (any when 0), takes the format, can be on the
-// CRTC and is free or already there.
-drmModePlane* choose_plane(kms_resources& resources, const plane_request& p, int index) {
-    for (plane_entry& entry : resources.planes) {
-        drmModePlane* plane = entry.plane;
-        if (plane == nullptr) continue;
-        if (p.plane_id != 0 && plane->plane_id != p.plane_id) continue;
-        if (!lists_format(*plane, p.fourcc)) continue;
-        if ((plane->possible_crtcs & (1u << index)) == 0) continue;
-        if (plane->crtc_id != 0 && plane->crtc_id != p.crtc_id) continue;
-        return plane;
-    }
-    return nullptr;
-}
-
 int set_plane(kms_device* dev, const kms_options& options, plane_request* p) {
     kms_resources& resources = *dev->resources;
     const int index = crtc_index(resources, p->crtc_id);
@@ -73,6 +58,19 @@ int set_plane(kms_device* dev, const kms_options& options, plane_request* p) {
 }
 
 }  // namespace
+
+drmModePlane* choose_plane(kms_resources& resources, const plane_request& p, int index) {
+    for (plane_entry& entry : resources.planes) {
+        drmModePlane* plane = entry.plane;
+        if (plane == nullptr) continue;
+        if (p.plane_id != 0 && plane->plane_id != p.plane_id) continue;
+        if (!lists_format(*plane, p.fourcc)) continue;
+        if ((plane->possible_crtcs & (1u << index)) == 0) continue;
+        if (plane->crtc_id != 0 && plane->crtc_id != p.crtc_id) continue;
+        return plane;
+    }
+    return nullptr;
+}
 
 bool create_framebuffer(int fd, uint32_t fourcc, uint32_t width, uint32_t height, unsigned pattern,
                         fb_message message, buffer_object** bo, uint32_t* fb_id) {

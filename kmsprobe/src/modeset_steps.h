@@ -16,6 +16,9 @@ bool create_framebuffer(int fd, uint32_t fourcc, uint32_t width, uint32_t height
 void remove_framebuffer(int fd, buffer_object** bo, uint32_t* fb_id);
 
 // Legacy: all pipes side by side in one framebuffer; then the planes.
+// The plane for a request on the CRTC of index `crtc_index` (below 32): the first that has the
+// requested id (any when 0), lists the format, can be on the CRTC and is free or already there.
+drmModePlane* choose_plane(kms_resources& resources, const plane_request& p, int crtc_index);
 void set_mode(kms_device* dev, kms_options* options);
 void set_planes(kms_device* dev, kms_options* options);
 void clear_planes(kms_device* dev, kms_options* options);

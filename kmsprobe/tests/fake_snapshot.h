@@ -48,6 +48,23 @@ class fake_snapshot {
         resources.connectors.push_back({&con, {}, "Virtual-" + std::to_string(id)});
     }
 
+    // A plane; a plane id of 0 leaves an entry whose plane could not be fetched.
+    void add_plane(uint32_t id, std::vector<uint32_t> formats, uint32_t possible_crtcs,
+                   uint32_t crtc_id) {
+        if (id == 0) {
+            resources.planes.push_back({});
+            return;
+        }
+        auto& format_list = id_lists_.emplace_back(std::move(formats));
+        drmModePlane& plane = planes_.emplace_back();
+        plane.plane_id = id;
+        plane.count_formats = static_cast<uint32_t>(format_list.size());
+        plane.formats = format_list.data();
+        plane.possible_crtcs = possible_crtcs;
+        plane.crtc_id = crtc_id;
+        resources.planes.push_back({&plane, {}});
+    }
+
     // Properties, each a name with its id, on the entry's object (replacing what it had).
     struct property {
         uint32_t id;
@@ -92,6 +109,7 @@ class fake_snapshot {
     std::list<drmModeCrtc> crtcs_;
     std::list<drmModeEncoder> encoders_;
     std::list<drmModeConnector> connectors_;
+    std::list<drmModePlane> planes_;
     std::list<std::vector<uint32_t>> id_lists_;
     std::list<std::vector<drmModeModeInfo>> mode_lists_;
     std::list<std::vector<uint64_t>> values_;

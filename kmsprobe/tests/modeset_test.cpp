@@ -117,6 +117,40 @@ TEST(CrtcChoice, ModeByNameAndRefreshOnEveryConnector) {
     }
 }
 
+// ---- plane choice --------------------------------------------------------------------------
+
+TEST(PlaneChoice, IdFormatCrtcAndUse) {
+    fake_snapshot s({100, 101});
+    s.add_plane(0, {}, 0, 0);  // not fetched
+    s.add_plane(30, {DRM_FORMAT_XRGB8888}, 0b01, 0);
+    s.add_plane(31, {DRM_FORMAT_ARGB8888}, 0b11, 0);
+    s.add_plane(32, {DRM_FORMAT_ARGB8888, DRM_FORMAT_XRGB8888}, 0b10, 100);
+    s.add_plane(33, {DRM_FORMAT_XRGB8888}, 0b11, 101);
+    s.add_plane(34, {DRM_FORMAT_XRGB8888}, 0b11, 0);
+    const struct {
+        const char* what;
+        uint32_t plane_id, fourcc;
+        uint32_t expected;  // 0: none
+    } cases[] = {
+        {"any plane: the first that fits, already on this CRTC", 0, DRM_FORMAT_XRGB8888, 33},
+        {"any plane of a format only one lists", 0, DRM_FORMAT_ARGB8888, 31},
+        {"the plane asked for", 34, DRM_FORMAT_XRGB8888, 34},
+        {"the plane asked for does not list the format", 31, DRM_FORMAT_XRGB8888, 0},
+        {"the plane asked for cannot be on the CRTC", 30, DRM_FORMAT_XRGB8888, 0},
+        {"the plane asked for is on another CRTC", 32, DRM_FORMAT_XRGB8888, 0},
+        {"no plane lists the format", 0, DRM_FORMAT_RGB565, 0},
+        {"no such plane", 99, DRM_FORMAT_XRGB8888, 0},
+    };
+    for (const auto& c : cases) {
+        plane_request p;
+        p.plane_id = c.plane_id;
+        p.crtc_id = 101;
+        p.fourcc = c.fourcc;
+        const drmModePlane* plane = choose_plane(s.resources, p, 1);
+        EXPECT_EQ(plane != nullptr ? plane->plane_id : 0u, c.expected) << c.what;
+    }
+}
+
 // ---- plane placement -----------------------------------------------------------------------
 
 TEST(PlanePlacement, ScaledCentredAndGiven) {
