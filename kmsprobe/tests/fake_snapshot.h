@@ -19,7 +19,9 @@ class fake_snapshot {
         for (uint32_t id : crtc_ids_) {
             drmModeCrtc& crtc = crtcs_.emplace_back();
             crtc.crtc_id = id;
-            resources.crtcs.push_back({&crtc, {}, &crtc.mode});
+            crtc_entry& entry = resources.crtcs.emplace_back();
+            entry.crtc = &crtc;
+            entry.mode = &crtc.mode;
         }
         dev.resources = &resources;
     }
@@ -45,14 +47,16 @@ class fake_snapshot {
         con.encoders = ids.data();
         con.count_modes = static_cast<int>(mode_list.size());
         con.modes = mode_list.data();
-        resources.connectors.push_back({&con, {}, "Virtual-" + std::to_string(id)});
+        connector_entry& entry = resources.connectors.emplace_back();
+        entry.connector = &con;
+        entry.name = "Virtual-" + std::to_string(id);
     }
 
     // A plane; a plane id of 0 leaves an entry whose plane could not be fetched.
     void add_plane(uint32_t id, std::vector<uint32_t> formats, uint32_t possible_crtcs,
                    uint32_t crtc_id) {
         if (id == 0) {
-            resources.planes.push_back({});
+            resources.planes.emplace_back();
             return;
         }
         auto& format_list = id_lists_.emplace_back(std::move(formats));
@@ -62,7 +66,7 @@ class fake_snapshot {
         plane.formats = format_list.data();
         plane.possible_crtcs = possible_crtcs;
         plane.crtc_id = crtc_id;
-        resources.planes.push_back({&plane, {}});
+        resources.planes.emplace_back().plane = &plane;
     }
 
     // Properties, each a name with its id, on the entry's object (replacing what it had).
