@@ -322,13 +322,18 @@ binder_status_t socket_session::encode_parcel(const AParcel& parcel, frame_write
     std::vector<wire_object> objects;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        // Checked in full first, so that a refused parcel exports nothing.
+        // Checked in full first, so that a refused parcel exports nothing: a binder the peer
+        // never hears of would be held for it until the session ends.
+        size_t payload = out.size() - frame_header_size + 8 + parcel.data.size();
         for (AIBinder* binder : parcel.objects) {
             if (binder->remote != nullptr && binder->remote.get() != this)
                 return STATUS_INVALID_OPERATION;
             if (binder->remote == nullptr && !AIBinder_isVintfStable(binder))
                 return STATUS_BAD_TYPE;
+            payload += 20;
+            if (binder->remote == nullptr) payload += binder->clazz.load()->descriptor.size();
         }
+        if (payload > max_frame_payload) return STATUS_FAILED_TRANSACTION;
         for (AIBinder* binder : parcel.objects) {
             if (binder->remote != nullptr) {
                 objects.push_back({receiver_binder, binder->remote_id, true, {}});

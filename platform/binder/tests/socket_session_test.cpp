@@ -107,6 +107,24 @@ TEST_F(session_pair, BinderArgumentsCallBackAndReturnHome) {
     EXPECT_EQ(AIBinder_debugGetRefCount(plain.get()), 1);
 }
 
+TEST_F(session_pair, ARequestTooLargeForAFrameKeepsNoBinder) {
+    ndk::SpAIBinder remote = root();
+    ndk::SpAIBinder callback = new_counter(&client_object);
+    ndk::ScopedAParcel in, out;
+    ASSERT_EQ(AIBinder_prepareTransaction(remote.get(), in.getR()), STATUS_OK);
+    ASSERT_EQ(AParcel_writeStrongBinder(in.get(), callback.get()), STATUS_OK);
+    // More data than one frame carries.
+    while (AParcel_getDataSize(in.get()) <= (1 << 20) + (64 << 10))
+        ASSERT_EQ(AParcel_writeInt64(in.get(), 0), STATUS_OK);
+    EXPECT_EQ(AIBinder_transact(remote.get(), call_back, in.getR(), out.getR(), 0),
+              STATUS_FAILED_TRANSACTION);
+    // The session did not keep the binder for a peer that never heard of it.
+    EXPECT_EQ(AIBinder_debugGetRefCount(callback.get()), 1);
+    int32_t result = 0;
+    EXPECT_EQ(call_add_one(remote.get(), 2, &result), STATUS_OK);
+    EXPECT_EQ(result, 3);
+}
+
 TEST_F(session_pair, APeerThatGoesAwayGivesDeadObject) {
     ndk::SpAIBinder remote = root();
     ABinderSocketSession_delete(server);
