@@ -78,10 +78,10 @@ class RFC_EXPORT RFC_CMN : public rfc_common_data {
     bool is_fbrx_override_enabled() override;
     const rfc_nr_band_bitmask_type* get_nr_bands_bitmask_in_endc(uint8_t sub_cap) override;
     const rfc_nr_band_bitmask_type* get_nr_bands_bitmask_in_sa(uint8_t sub_cap) override;
-    bool get_ver_info(uint8_t sub_cap, uint8_t type, uint32_t& length, const char** text) override;
+    bool get_ver_info(uint8_t sub_cap, uint8_t type, uint32_t& length, char* text) override;
     const rfc_asp_conflict_matrix_type* get_asp_conflict_matrix() override;
 
-    bool get_rffe_speeds_info(uint32_t channel, const rfc_rffe_clk_setting_type** out);
+    bool get_rffe_speeds_info(uint8_t channel, const rfc_rffe_clk_setting_type** out);
 };
 
 class RFC_EXPORT RFC_LTE : public rfc_lte_data {

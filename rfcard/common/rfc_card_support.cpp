@@ -152,12 +152,13 @@ bool rfc_band_split_get(const rfc_band_split_rule_type* rules, std::size_t count
 }
 
 bool rfc_ver_info_get(const char* const texts[RFC_VER_TYPES], uint8_t sub_cap, uint8_t type,
-                      uint32_t& length, const char** text, const rfc_card_source& source) {
+                      uint32_t& length, char* text, const rfc_card_source& source) {
     length = 0;
     if (sub_cap != 0 || text == nullptr) return false;
     if (type < RFC_VER_TYPES) {
-        *text = texts[type];
-        length = static_cast<uint32_t>(std::strlen(texts[type]) + 1);
+        // The generator keeps every text within the caller's room, terminating zero included.
+        length = static_cast<uint32_t>(
+            memscpy(text, RFC_VER_INFO_MAX_LEN, texts[type], std::strlen(texts[type]) + 1));
         if (type < RFC_VER_TYPES - 1) return true;
     } else {
         rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
@@ -168,7 +169,7 @@ bool rfc_ver_info_get(const char* const texts[RFC_VER_TYPES], uint8_t sub_cap, u
     return false;
 }
 
-bool rfc_rffe_speeds_get(const rfc_cmn_properties_type& properties, uint32_t channel,
+bool rfc_rffe_speeds_get(const rfc_cmn_properties_type& properties, uint8_t channel,
                          const rfc_rffe_clk_setting_type** out, const rfc_card_source& source) {
     if (out == nullptr) {
         rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
@@ -180,7 +181,7 @@ bool rfc_rffe_speeds_get(const rfc_cmn_properties_type& properties, uint32_t cha
         return true;
     }
     rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
-              "get_rffe_speeds_info: RFFE Channel %d not supported.", channel);
+              "get_rffe_speeds_info: RFFE Channel %d not supported.", uint32_t{channel});
     return false;
 }
 

@@ -62,9 +62,9 @@ bool rfc_band_split_get(const rfc_band_split_rule_type* rules, std::size_t count
 // Version texts by type: 0 release, 1 tool, 2 board revision, 3 source revision.
 constexpr unsigned RFC_VER_TYPES = 4;
 bool rfc_ver_info_get(const char* const texts[RFC_VER_TYPES], uint8_t sub_cap, uint8_t type,
-                      uint32_t& length, const char** text, const rfc_card_source& source);
+                      uint32_t& length, char* text, const rfc_card_source& source);
 
-bool rfc_rffe_speeds_get(const rfc_cmn_properties_type& properties, uint32_t channel,
+bool rfc_rffe_speeds_get(const rfc_cmn_properties_type& properties, uint8_t channel,
                          const rfc_rffe_clk_setting_type** out, const rfc_card_source& source);
 
 bool rfc_logical_path_config_get(const rfc_logical_device_properties_type& properties,

@@ -33,6 +33,7 @@ PLL_KEY_SETS = [  # (table, carriers) in the order the PLL selection tables list
 PLL_TABLES = ["lte", "nr5g", "lte_nr5g", "wcdma", "srs_carrier_switching"]
 COMBO_TABLES = ["lte", "nr5g", "lte_nr5g"]
 HEX40 = re.compile(r"[0-9a-f]{40}")
+VER_INFO_MAX_LEN = 41  # room a caller of get_ver_info gives a text, terminating zero included
 
 
 class DescriptionError(Exception):
@@ -421,7 +422,11 @@ class Card:
 
         ver = self.d["versions"]
         need(HEX40.fullmatch(ver["source"]) is not None, "versions.source: 40 hex digits")
-        texts = [c_str(ver[k]) for k in ("release", "tool", "board", "source")]
+        texts = []
+        for key in ("release", "tool", "board", "source"):
+            need(isinstance(ver[key], str) and len(ver[key]) < VER_INFO_MAX_LEN,
+                 f"versions.{key}: at most {VER_INFO_MAX_LEN - 1} characters")
+            texts.append(c_str(ver[key]))
         e.lines.append(f"static const char* const card_version_texts[RFC_VER_TYPES] = "
                        f"{init(texts)};")
         return e

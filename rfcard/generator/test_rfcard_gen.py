@@ -45,6 +45,7 @@ class Consistency(unittest.TestCase):
             "signal number of the end marker": lambda d: d["signals"][0].__setitem__(0, 0xFFFF),
             "six clocks": lambda d: d["rffe"].update(clocks=[6, 6]),
             "source revision": lambda d: d["versions"].update(source="1234"),
+            "version text longer than its room": lambda d: d["versions"].update(release="1" * 41),
             "logical device of a missing physical one": lambda d: d["logical_devices"].append([8, 99, 1, 0]),
             "unknown NR band in a bitmask": lambda d: d["res_alloc"].update(nr_sa_bands=[2]),
             "band listed twice": lambda d: d["bands"]["wcdma"].append([1, 4, 1]),

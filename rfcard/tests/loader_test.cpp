@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 
+#include <array>
 #include <cstring>
 #include <typeinfo>
 
@@ -292,49 +293,56 @@ TEST_P(CardTest, BandSplitAnswersItsRowsAndTheLastMatchWins) {
     EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->band_split_cfg_data_get(nullptr, &out));
 }
 
-TEST_P(CardTest, VersionInfoByType) {
+TEST_P(CardTest, VersionInfoIsCopiedIntoTheCallersBuffer) {
+    // Room for the longest text and a margin that must stay untouched.
+    std::array<char, RFC_VER_INFO_MAX_LEN + 8> buffer;
+    uint32_t length = 0;
+    auto ask = [&](uint8_t sub_cap, uint8_t type) {
+        buffer.fill('#');
+        length = 99;
+        return common()->get_ver_info(sub_cap, type, length, buffer.data());
+    };
+    const std::string untouched(buffer.size(), '#');
     struct ver_case {
         uint8_t type;
         std::string text;
-        bool ok;
     };
-    const ver_case cases[] = {
-        {0, "259.1.13", true}, {1, "75-11", true}, {2, expect().board_version, true}};
+    const ver_case cases[] = {{0, "259.1.13"}, {1, "75-11"}, {2, expect().board_version}};
     for (const ver_case& c : cases) {
-        uint32_t length = 99;
-        const char* text = nullptr;
-        EXPECT_EQ(common()->get_ver_info(0, c.type, length, &text), c.ok);
-        ASSERT_NE(text, nullptr);
-        EXPECT_EQ(text, c.text);
+        SCOPED_TRACE(c.type);
+        EXPECT_TRUE(ask(0, c.type));
         EXPECT_EQ(length, c.text.size() + 1);
+        EXPECT_STREQ(buffer.data(), c.text.c_str());
+        // The text and its terminating zero, nothing beyond.
+        EXPECT_EQ(buffer[length], '#');
     }
     EXPECT_THAT(trace_messages(), IsEmpty());
 
-    // The source revision is handed out, but as truncated.
-    uint32_t length = 0;
-    const char* text = nullptr;
-    EXPECT_FALSE(common()->get_ver_info(0, 3, length, &text));
-    ASSERT_NE(text, nullptr);
-    EXPECT_THAT(text, MatchesRegex("[0-9a-f]{40}"));
+    // The source revision is copied, but reported as truncated.
+    EXPECT_FALSE(ask(0, 3));
     EXPECT_EQ(length, 41u);
+    EXPECT_THAT(buffer.data(), MatchesRegex("[0-9a-f]{40}"));
+    EXPECT_EQ(buffer[length], '#');
     const std::vector<rfa_stub::log_record> traces = rfa_stub::take_traces();
     ASSERT_EQ(traces.size(), 1u);
     EXPECT_EQ(traces[0].message, "get_ver_info(): the version info has been truncated");
     EXPECT_EQ(traces[0].file, card_ + "_res_alloc_info_ag.cpp");
+    EXPECT_EQ(traces[0].level, RF_TRACE_LEVEL_ERROR);
 
-    const char* untouched = "untouched";
-    text = untouched;
-    length = 5;
-    EXPECT_FALSE(common()->get_ver_info(0, 4, length, &text));
-    EXPECT_EQ(text, untouched);
+    // Other types and sub-capabilities leave the buffer alone.
+    EXPECT_FALSE(ask(0, 4));
     EXPECT_EQ(length, 0u);
+    EXPECT_EQ(std::string(buffer.data(), buffer.size()), untouched);
     EXPECT_THAT(trace_messages(),
                 ElementsAre("get_ver_info(): not support ver_type 4",
                             "get_ver_info(): the version info has been truncated"));
-    length = 5;
-    EXPECT_FALSE(common()->get_ver_info(1, 0, length, &text));
+    EXPECT_FALSE(ask(1, 0));
     EXPECT_EQ(length, 0u);
-    EXPECT_EQ(text, untouched);
+    EXPECT_EQ(std::string(buffer.data(), buffer.size()), untouched);
+    length = 99;
+    EXPECT_FALSE(common()->get_ver_info(0, 0, length, nullptr));
+    EXPECT_EQ(length, 0u);
+    EXPECT_THAT(trace_messages(), IsEmpty());
 }
 
 TEST_P(CardTest, RffeSpeedsPointIntoTheCommonProperties) {
@@ -342,7 +350,7 @@ TEST_P(CardTest, RffeSpeedsPointIntoTheCommonProperties) {
     ASSERT_NE(speeds, nullptr);
     const rfc_cmn_properties_type* properties = nullptr;
     ASSERT_TRUE(common()->get_cmn_properties(&properties));
-    for (uint32_t channel = 0x20; channel <= 0x25; ++channel) {
+    for (uint8_t channel = 0x20; channel <= 0x25; ++channel) {
         const rfc_rffe_clk_setting_type* out = nullptr;
         ASSERT_TRUE(speeds(common(), channel, &out));
         // The entry inside the record; its byte position is fixed where the record is declared.
@@ -350,7 +358,7 @@ TEST_P(CardTest, RffeSpeedsPointIntoTheCommonProperties) {
         EXPECT_EQ(out->channel, channel);
         EXPECT_EQ(out->setting, expect().rffe_clocks[channel - 0x20]);
     }
-    for (uint32_t channel : {0x1Fu, 0x26u, 0x120u}) {
+    for (uint8_t channel : {0x1F, 0x26, 0xFF}) {
         const rfc_rffe_clk_setting_type* out = nullptr;
         EXPECT_FALSE(speeds(common(), channel, &out));
         EXPECT_EQ(out, nullptr);
@@ -359,8 +367,36 @@ TEST_P(CardTest, RffeSpeedsPointIntoTheCommonProperties) {
     EXPECT_THAT(trace_messages(),
                 ElementsAre("get_rffe_speeds_info: RFFE Channel 31 not supported.",
                             "get_rffe_speeds_info: RFFE Channel 38 not supported.",
-                            "get_rffe_speeds_info: RFFE Channel 288 not supported.",
+                            "get_rffe_speeds_info: RFFE Channel 255 not supported.",
                             "get_rffe_speeds_info: NULL clk_settings parameter"));
+}
+
+TEST_P(CardTest, ErrorTracesAreHeadedWithTheCardsOwnCommonSource) {
+    create_technologies();
+    rfa_stub::take_traces();
+    EXPECT_FALSE(common()->get_signals_info(nullptr));
+    rfc_data_request_type request{};
+    request.req = RFC_REQ_AG_DATA;
+    request.sig_path = 0x7FFF;
+    const rfc_sig_path_ag_data_type* sig = nullptr;
+    EXPECT_FALSE(common()->path_cfg_data_get(&request, &sig));
+    const rfc_ant_switch_path_data_type* ant = nullptr;
+    EXPECT_FALSE(common()->get_ant_switch_path_info(nullptr, &ant));
+    const rfc_rffe_clk_setting_type* clk = nullptr;
+    EXPECT_FALSE(module_->rffe_speeds_info()(common(), 0x26, &clk));
+    const rfc_cfg_params_type cfg = cfg_params(66, 0, RFC_REQ_AG_DATA);
+    const rfc_timing_info_type* timing = nullptr;
+    EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->timing_cfg_data_get(&cfg, &timing));
+
+    const std::vector<rfa_stub::log_record> traces = rfa_stub::take_traces();
+    ASSERT_EQ(traces.size(), 5u);
+    for (const rfa_stub::log_record& r : traces) {
+        SCOPED_TRACE(r.message);
+        EXPECT_EQ(r.level, RF_TRACE_LEVEL_ERROR);
+        EXPECT_EQ(r.file, card_ + "_cmn_ag.cpp");
+        EXPECT_EQ(r.text,
+                  std::to_string(r.line) + ":3:RF:" + card_ + "_cmn_ag.cpp:RF_CARD:" + r.message);
+    }
 }
 
 TEST_P(CardTest, SubCapabilityHighOnly) {

@@ -137,7 +137,7 @@ void dump_devices(listing& l, rfc_common_data* card, const rfa_module& module) {
            field("revision", p->revision), field("transceivers", p->num_transceivers),
            field("rffe_channels", p->num_rffe_channels));
     const rfa_module::rffe_speeds_fn speeds = module.rffe_speeds_info();
-    for (uint32_t channel = 0; speeds != nullptr && channel < 0x40; ++channel) {
+    for (uint8_t channel = 0; speeds != nullptr && channel < 0x40; ++channel) {
         const rfc_rffe_clk_setting_type* clk = nullptr;
         if (speeds(card, channel, &clk))
             l.line("rffe_speed", hex(channel), field("setting", clk->setting));
@@ -366,10 +366,10 @@ void dump_versions(listing& l, rfc_common_data* card) {
     l.title("versions");
     for (uint8_t type = 0; type < 4; ++type) {
         uint32_t length = 0;
-        const char* text = nullptr;
-        const bool ok = card->get_ver_info(0, type, length, &text);
+        char text[RFC_VER_INFO_MAX_LEN] = {};
+        const bool ok = card->get_ver_info(0, type, length, text);
         l.line(field("type", type), ok ? "true" : "false", field("length", length),
-               text != nullptr ? text : "-");
+               length != 0 ? text : "-");
     }
 }
 

@@ -64,7 +64,7 @@ const rfc_nr_band_bitmask_type* rfc_common_data::get_nr_bands_bitmask_in_endc(ui
 const rfc_nr_band_bitmask_type* rfc_common_data::get_nr_bands_bitmask_in_sa(uint8_t) {
     return nullptr;
 }
-bool rfc_common_data::get_ver_info(uint8_t, uint8_t, uint32_t& length, const char**) {
+bool rfc_common_data::get_ver_info(uint8_t, uint8_t, uint32_t& length, char*) {
     length = 0;
     return false;
 }

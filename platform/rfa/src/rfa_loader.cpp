@@ -71,6 +71,6 @@ rfa_module::rffe_speeds_fn rfa_module::rffe_speeds_info() const {
     if (common == nullptr) return nullptr;
     // Members of a class at global scope: _ZN <length><class name> <length><member> E <args>.
     const std::string name = std::string("_ZN") + typeid(*common).name() +
-                             "20get_rffe_speeds_infoEjPPK25rfc_rffe_clk_setting_type";
+                             "20get_rffe_speeds_infoEhPPK25rfc_rffe_clk_setting_type";
     return reinterpret_cast<rffe_speeds_fn>(symbol(name.c_str()));
 }

@@ -34,7 +34,7 @@ class rfa_module {
 
     // The common class's non-virtual get_rffe_speeds_info, found through the class's name;
     // null when the card has none.
-    using rffe_speeds_fn = bool (*)(rfc_common_data* self, uint32_t channel,
+    using rffe_speeds_fn = bool (*)(rfc_common_data* self, uint8_t channel,
                                     const rfc_rffe_clk_setting_type** out);
     rffe_speeds_fn rffe_speeds_info() const;
 

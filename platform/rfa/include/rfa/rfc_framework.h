@@ -59,7 +59,8 @@ class rfc_common_data {
     virtual bool is_fbrx_override_enabled();
     virtual const rfc_nr_band_bitmask_type* get_nr_bands_bitmask_in_endc(uint8_t sub_cap);
     virtual const rfc_nr_band_bitmask_type* get_nr_bands_bitmask_in_sa(uint8_t sub_cap);
-    virtual bool get_ver_info(uint8_t sub_cap, uint8_t type, uint32_t& length, const char** text);
+    // Copies the version text of type into text, which holds RFC_VER_INFO_MAX_LEN bytes.
+    virtual bool get_ver_info(uint8_t sub_cap, uint8_t type, uint32_t& length, char* text);
     virtual const rfc_asp_conflict_matrix_type* get_asp_conflict_matrix();
 
   protected:

@@ -27,6 +27,8 @@ constexpr uint32_t RFC_GRFC_END_TAG = 0x52465357;
 // Lookup index meaning "not found".
 constexpr uint16_t RFC_INVALID_PATH_IDX = 0xDEAD;
 constexpr uint8_t RFC_REQ_AG_DATA = 9;
+// Room a caller of get_ver_info gives the version text, terminating zero included.
+constexpr uint32_t RFC_VER_INFO_MAX_LEN = 41;
 
 struct rfc_cfg_params_type {
     uint32_t logical_device;
