@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -470,14 +471,17 @@ TEST(FlipLoop, EndsOnInputOrOnASelectError) {
     quiet.sa_handler = [](int) {};
     ASSERT_EQ(sigaction(SIGUSR1, &quiet, &saved_action), 0);  // no SA_RESTART
     const pthread_t loop_thread = pthread_self();
+    // Signals until the report reaches the captured standard error (or for 10 s at most).
+    testing::internal::CaptureStderr();
     std::thread poke([&] {
-        for (int i = 0; i < 20; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        struct stat captured {};
+        for (int i = 0; i < 2000 && (fstat(STDERR_FILENO, &captured) != 0 || captured.st_size == 0);
+             ++i) {
             pthread_kill(loop_thread, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         EXPECT_EQ(write(input[1], "\n", 1), 1);
     });
-    testing::internal::CaptureStderr();
     flip_event_loop(events[0], options);
     poke.join();
     const std::string interrupted = testing::internal::GetCapturedStderr();
