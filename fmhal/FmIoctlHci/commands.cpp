@@ -107,13 +107,16 @@ int answerOk() {
 
 int FmIoctlHal::FmTurnOn() {
     if (writeControl(0x04, 1) != 0) return -1;
-    // A reader of an earlier turn-on ended when the radio reported disabled.
-    if (fmhal->reader_thread.joinable()) fmhal->reader_thread.join();
-    fmhal->reader_running = true;
-    try {
-        fmhal->reader_thread = std::thread(fmReaderThread, fmhal->radio_fd);
-    } catch (const std::system_error&) {
-        __android_log_assert(nullptr, FM_LOG_TAG, "thread constructor failed");
+    // While the radio is on its reader keeps serving; a reader of an earlier turn-on has
+    // ended once the radio reported disabled.
+    if (!fmhal->reader_running) {
+        if (fmhal->reader_thread.joinable()) fmhal->reader_thread.join();
+        fmhal->reader_running = true;
+        try {
+            fmhal->reader_thread = std::thread(fmReaderThread, fmhal->radio_fd);
+        } catch (const std::system_error&) {
+            __android_log_assert(nullptr, FM_LOG_TAG, "thread constructor failed");
+        }
     }
     if (socIs("lisset") && FmIoctlsInterface::set_calibration(fmhal->radio_fd) == -1) {
         FMLOGE("%s: set calibration failed\n", "FmTurnOn");

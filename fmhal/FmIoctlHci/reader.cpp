@@ -167,72 +167,47 @@ void spurTableEvent() {
     sendFixed(bytes, "fmReaderThread");
 }
 
-// What one event code does; true when it ends the reader after the batch.
-bool handleEventCode(uint8_t code, int fd) {
-    switch (code) {
-        case 0x00:
-            FmIoctlHal::fmEnableEvent();
-            return false;
-        case 0x01:
-            FmIoctlHal::fmTuneEvent(fd);
-            return false;
-        case 0x02:
-            FmIoctlHal::fmSeekCompleteEvent(fd);
-            return false;
-        case 0x03:
-            FmIoctlHal::fmScanNextEvent();
-            return false;
-        case 0x04:
-            FmIoctlHal::fmRawRdsEvent(fd);
-            return false;
-        case 0x05:
-            FmIoctlHal::fmRtEvent(fd);
-            return false;
-        case 0x06:
-            FmIoctlHal::fmPsEvent(fd);
-            return false;
-        case 0x07:
-            FmIoctlHal::fmHwErrorEvent();
-            return true;
-        case 0x08:
-        case 0x09:
-        case 0x13:
-            return false;
-        case 0x0A:
-            FmIoctlHal::fmStereoMonoEvent(true);
-            return false;
-        case 0x0B:
-            FmIoctlHal::fmStereoMonoEvent(false);
-            return false;
-        case 0x0C:
-            FmIoctlHal::fmRdsStatusEvent(1);
-            return false;
-        case 0x0D:
-            FmIoctlHal::fmRdsStatusEvent(0);
-            return false;
-        case 0x0E:
-            FmIoctlHal::fmSrchStListComplEvent(fd);
-            return false;
-        case 0x0F:
-            FmIoctlHal::fmNewAFList(fd);
-            return false;
-        case 0x12:
-            FmIoctlHal::fmDisableEvent(fd);
-            return true;
-        case 0x14:
-            FmIoctlHal::fmRTPlusEvent(fd);
-            return false;
-        case 0x15:
-            FmIoctlHal::fmNewErtEvent(fd);
-            return false;
-        case 0x16:
-            spurTableEvent();
-            return false;
-        default:
-            FMLOGD("%s: Unknown event", "fmReaderThread");
-            return false;
+// Hardware error and radio disabled end the reader after their batch.
+bool endsReader(uint8_t code) { return code == 0x07 || code == 0x12; }
+
+// What each driver event code sends; codes listed without a builder are ignored.
+struct EventCode {
+    uint8_t code;
+    void (*build)(int fd);
+};
+const EventCode kEventCodes[] = {
+    {0x00, [](int) { FmIoctlHal::fmEnableEvent(); }},
+    {0x01, FmIoctlHal::fmTuneEvent},
+    {0x02, FmIoctlHal::fmSeekCompleteEvent},
+    {0x03, [](int) { FmIoctlHal::fmScanNextEvent(); }},
+    {0x04, FmIoctlHal::fmRawRdsEvent},
+    {0x05, FmIoctlHal::fmRtEvent},
+    {0x06, FmIoctlHal::fmPsEvent},
+    {0x07, [](int) { FmIoctlHal::fmHwErrorEvent(); }},
+    {0x08, nullptr},
+    {0x09, nullptr},
+    {0x0A, [](int) { FmIoctlHal::fmStereoMonoEvent(true); }},
+    {0x0B, [](int) { FmIoctlHal::fmStereoMonoEvent(false); }},
+    {0x0C, [](int) { FmIoctlHal::fmRdsStatusEvent(1); }},
+    {0x0D, [](int) { FmIoctlHal::fmRdsStatusEvent(0); }},
+    {0x0E, FmIoctlHal::fmSrchStListComplEvent},
+    {0x0F, FmIoctlHal::fmNewAFList},
+    {0x12, FmIoctlHal::fmDisableEvent},
+    {0x13, nullptr},
+    {0x14, FmIoctlHal::fmRTPlusEvent},
+    {0x15, FmIoctlHal::fmNewErtEvent},
+    {0x16, [](int) { spurTableEvent(); }},
+};
+
+void handleEventCode(uint8_t code, int fd) {
+    for (const auto& entry : kEventCodes) {
+        if (entry.code != code) continue;
+        if (entry.build != nullptr) entry.build(fd);
+        return;
     }
+    FMLOGD("%s: Unknown event", "fmReaderThread");
 }
+
 }  // namespace
 
 void FmIoctlHal::fmReaderThread(int fd) {
@@ -246,7 +221,11 @@ void FmIoctlHal::fmReaderThread(int fd) {
             break;
         }
         for (int i = 0; i < count && i < static_cast<int>(sizeof(codes)); ++i) {
-            done = handleEventCode(codes[i], fd) || done;
+            const bool ends = endsReader(codes[i]);
+            // Before the client hears of it: a turn-on from then on starts a new reader.
+            if (ends) fmhal->reader_running = false;
+            handleEventCode(codes[i], fd);
+            done = done || ends;
         }
     }
     FMLOGE("Exiting fmReaderThread Worker thread");

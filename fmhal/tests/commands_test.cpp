@@ -565,12 +565,17 @@ TEST_F(FmCommandTableTest, TurnOnStartsTheReaderWhichAnswers) {
     EXPECT_EQ((std::vector<Bytes>{{0x0F, 0x13, 0x01, 0x01, 0x4C, 0x00, 0, 0, 0, 0, 0,
                                    0,    0,    0,    0,    0,    0,    0, 0, 0, 0}}),
               exchange({0x01, 0x4C, 0x00}, 1));
+    // On while on: the running reader keeps serving.
+    host.send({0x01, 0x4C, 0x00});
+    ASSERT_TRUE(fm_radio::waitForRequests(Op::SetCtrl, 2, kWait));
+    EXPECT_EQ((std::vector<Bytes>{{0x0F, 0x04, 0x01, 0x03, 0x4C, 0x00}}),
+              exchange({0x03, 0x4C, 0x00}, 1));
     EXPECT_EQ((std::vector<Bytes>{{0x0F, 0x04, 0x01, 0x02, 0x4C, 0x00}}),
               exchange({0x02, 0x4C, 0x00}, 1));
     // On again after off: a new reader.
     EXPECT_EQ(1u, exchange({0x01, 0x4C, 0x00}, 1).size());
-    EXPECT_EQ((std::vector<std::string>{"S_CTRL priv+0x04 = 1", "S_CTRL priv+0x04 = 0",
-                                        "S_CTRL priv+0x04 = 1"}),
+    EXPECT_EQ((std::vector<std::string>{"S_CTRL priv+0x04 = 1", "S_CTRL priv+0x04 = 1",
+                                        "S_CTRL priv+0x04 = 0", "S_CTRL priv+0x04 = 1"}),
               fm_radio::requestTexts());
 }
 
