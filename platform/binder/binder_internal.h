@@ -71,6 +71,9 @@ namespace binder_detail {
 class byte_buffer {
   public:
     size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    // Grows to `size`, which the capacity holds, for a write that fills everything added.
+    void extend_in_place(size_t size) { size_ = size; }
     uint8_t* data() { return bytes_.get(); }
     const uint8_t* data() const { return bytes_.get(); }
     void resize(size_t size) {

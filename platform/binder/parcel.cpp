@@ -1,5 +1,6 @@
 // Parcels: bounded reads and writes of 32- and 64-bit little-endian values, UTF-16 strings,
 // strong binders and status headers.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,7 +16,7 @@ constexpr bool host_is_little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 constexpr size_t padded(size_t n) { return (n + 3) & ~size_t{3}; }
 
 // Room for `n` more bytes at the position; a position past the end is filled with zeros.
-uint8_t* reserve(AParcel* parcel, size_t n) {
+[[gnu::noinline]] uint8_t* reserve_growing(AParcel* parcel, size_t n) {
     if (parcel->position > max_parcel_size || n > max_parcel_size - parcel->position)
         return nullptr;
     const size_t end = parcel->position + n;
@@ -24,6 +25,18 @@ uint8_t* reserve(AParcel* parcel, size_t n) {
     uint8_t* at = parcel->data.data() + parcel->position;
     parcel->position = end;
     return at;
+}
+
+// The same for the common case, a write from within the data that fits its capacity, kept
+// small enough to be inlined into every write; anything else takes the call above.
+inline uint8_t* reserve(AParcel* parcel, size_t n) {
+    binder_detail::byte_buffer& data = parcel->data;
+    const size_t position = parcel->position;
+    const size_t room = std::min(data.capacity(), max_parcel_size);
+    if (position > data.size() || n > room - position) return reserve_growing(parcel, n);
+    if (position + n > data.size()) data.extend_in_place(position + n);
+    parcel->position = position + n;
+    return data.data() + position;
 }
 
 // The next `n` bytes, or null when the data holds fewer; moves past them.
