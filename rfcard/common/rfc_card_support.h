@@ -11,6 +11,8 @@
 #include <new>
 
 #define RFC_EXPORT __attribute__((visibility("default")))
+// An all-zero table: kept out of the file, the loader zero-fills it.
+#define RFC_ZERO_TABLE __attribute__((section(".bss.rfc_zero_tables")))
 #define RFC_CAT_(a, b) a##b
 #define RFC_CAT(a, b) RFC_CAT_(a, b)
 #define RFC_STR_(a) #a

@@ -74,6 +74,11 @@ def init(values):
     return "{" + ", ".join(str(v) for v in values) + "}"
 
 
+def all_zero(value):
+    """Whether an initializer holds nothing but zeros and null pointers."""
+    return all(t in ("0", "0x0", "nullptr") for t in re.split(r"[{},\s]+", str(value)) if t)
+
+
 class Emitter:
     def __init__(self, card):
         self.card = card
@@ -101,7 +106,9 @@ class Emitter:
         name = self.name(family) if exported else family
         if exported:
             self.decls.append(f"extern RFC_EXPORT const {ctype} {name};")
-        self.lines.append(f"{'' if exported else 'static '}const {ctype} {name} = {value};")
+        # Empty tables (count 0, null pointer) and other all-zero records take no file space.
+        zero = "RFC_ZERO_TABLE " if all_zero(value) else ""
+        self.lines.append(f"{zero}{'' if exported else 'static '}const {ctype} {name} = {value};")
         return name
 
     def counted(self, ctype, list_type, family, array_family, rows):

@@ -1,7 +1,10 @@
 // The card tables walked the way the framework walks them, starting from the accessors:
 // counts, sorted keys, end entries, cross references and the board's telling rows.
+#include <dlfcn.h>
 #include <gmock/gmock.h>
+#include <link.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "card_cases.h"
@@ -27,7 +30,49 @@ std::vector<int16_t> sorted_keys(const rfc_path_table_info_type* table) {
     return keys;
 }
 
+// Whether object lies in the zero-filled tail of a loaded segment, which the file does not hold.
+bool in_zero_fill(const void* object) {
+    struct query {
+        uintptr_t address;
+        bool found;
+    } q{reinterpret_cast<uintptr_t>(object), false};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* wanted = static_cast<query*>(data);
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+                const uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+                if (ph.p_type == PT_LOAD && wanted->address >= start + ph.p_filesz &&
+                    wanted->address < start + ph.p_memsz) {
+                    wanted->found = true;
+                }
+            }
+            return 0;
+        },
+        &q);
+    return q.found;
+}
+
 }  // namespace
+
+TEST_P(CardTest, EmptyBandTablesAreZeroAndTakeNoFileSpace) {
+    const rfc_rfm_path_info_tbl_type* info = common()->get_rfm_path_info_tbl();
+    ASSERT_NE(info, nullptr);
+    std::vector<rfc_path_info_slot> empty = {RFC_SLOT_CDMA, RFC_SLOT_TDSCDMA, RFC_SLOT_WLAN,
+                                             RFC_SLOT_BT};
+    if (!expect().has_nr5g) empty.push_back(RFC_SLOT_NR5G);
+    if (!expect().has_gsm) empty.push_back(RFC_SLOT_GSM);
+    for (rfc_path_info_slot slot : empty) {
+        SCOPED_TRACE(slot);
+        const rfc_band_tbl_type* bands = info->tech[slot];
+        ASSERT_NE(bands, nullptr);
+        EXPECT_EQ(bands->num_bands, 0u);
+        EXPECT_EQ(bands->bands, nullptr);
+        EXPECT_TRUE(in_zero_fill(bands));
+    }
+    EXPECT_FALSE(in_zero_fill(info->tech[RFC_SLOT_LTE]));
+    EXPECT_FALSE(in_zero_fill(info));
+}
 
 TEST_P(CardTest, SignalTablesEndWithTheirMarker) {
     rfc_signal_info_wrapper_type wrapper{};
