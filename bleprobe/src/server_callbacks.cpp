@@ -133,27 +133,33 @@ void request_write_cb(int conn_id, int trans_id, const RawAddress& bda, int hand
     btgatt_response_t response = new_response(handle, offset);
     btgatt_value_t& v = response.attr_value;
     const int len = static_cast<int>(std::min(length, kValueSize + 1));
+    // Where the write ends, without overflow whatever offset the peer sent.
+    const long long end = static_cast<long long>(offset) + len;
     int status = 0;
     {
         std::lock_guard<std::mutex> hold(data.lock);
         data.pending_exec_status = 0;
         if (is_prep) {
-            if (offset + len > g_long_char_len) {
+            if (end > g_long_char_len) {
                 printf("%s:: Invalid attribute value length for long char/desc \n", name);
                 data.pending_exec_status = kInvalidLength;
             }
-            if (short_write_check && offset + len > kShortLimit) {
+            if (short_write_check && end > kShortLimit) {
                 printf("%s:: Invalid offset for short char/desc \n", name);
                 data.pending_exec_status = kInvalidOffset;
             }
-        } else if (handle == data.last_handle && offset + len > data.last_length) {
+        } else if (handle == data.last_handle && end > data.last_length) {
             printf("%s:: Invalid attribute value length for short char/desc \n", name);
             status = kInvalidLength;
         }
-        // The buffer keeps what fits; a write that runs past its end is refused.
+        // The buffer keeps what fits; a write that runs past its end is refused, also one
+        // of no bytes that starts beyond it. A negative offset stores nothing.
         size_t start = std::min(static_cast<size_t>(std::max(offset, 0)), kValueSize);
-        size_t stored = std::min(static_cast<size_t>(len), kValueSize - start);
-        if (stored < static_cast<size_t>(len)) status = kInvalidLength;
+        size_t stored = offset < 0 ? 0 : std::min(static_cast<size_t>(len), kValueSize - start);
+        if (offset < 0)
+            status = kInvalidOffset;
+        else if (end > static_cast<long long>(kValueSize))
+            status = kInvalidLength;
         if (value) std::memcpy(data.value + start, value, stored);
 
         if (handle == kPerPeerHandle) {
