@@ -202,10 +202,10 @@ conn_info le_conn_info_at(int index) {
 
 void le_release_conn_info_by_lcid(uint16_t lcid, bool only_le_psm) {
     std::lock_guard<std::mutex> hold(table_lock);
+    // Only the first in-use record of the channel id is looked at, as in every lookup.
     for (conn_info& record : table) {
-        if (!record.in_use || record.lcid != lcid || record.listening) continue;
-        if (only_le_psm && !is_le_psm(record.psm)) continue;
-        release(record);
+        if (!record.in_use || record.lcid != lcid) continue;
+        if (!record.listening && (!only_le_psm || is_le_psm(record.psm))) release(record);
         return;
     }
 }

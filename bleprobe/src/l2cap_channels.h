@@ -39,7 +39,7 @@ bool le_get_conn_info_by_lcid(uint16_t lcid, conn_info* out);
 bool le_is_listening_on(uint16_t psm);
 void le_update_conn_info(int index, const conn_info& record);
 conn_info le_conn_info_at(int index);
-// Releases the in-use, not listening record of lcid (with only_le_psm: only when its PSM
-// is an LE one, 1 to 255).
+// Releases the first in-use record of lcid when it is not listening (with only_le_psm:
+// only when its PSM is an LE one, 1 to 255).
 void le_release_conn_info_by_lcid(uint16_t lcid, bool only_le_psm);
 void le_set_peer_mtu(uint16_t lcid, uint16_t mtu);
