@@ -1,4 +1,5 @@
 // The adapter callbacks and OS callouts handed to the stack at init.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -85,13 +86,20 @@ class WakeAlarm {
             std::thread([this] { run(); }).detach();
             started_ = true;
         }
-        due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms);
+        // A delay longer than any run is cut to about a hundred years, so that adding it
+        // to the clock cannot overflow into an expiry at once.
+        const uint64_t delay = std::min<uint64_t>(delay_ms, kLongestDelayMs);
+        due_ = std::chrono::steady_clock::now() +
+               std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(delay));
         armed_ = true;
         wake_.notify_all();
         return true;
     }
 
   private:
+    // About a hundred years: far beyond any run, well within the clock's range.
+    static constexpr uint64_t kLongestDelayMs = 100ull * 365 * 24 * 3600 * 1000;
+
     void run() {
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
