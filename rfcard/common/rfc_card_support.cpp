@@ -154,8 +154,10 @@ bool rfc_band_split_get(const rfc_band_split_rule_type* rules, std::size_t count
 bool rfc_ver_info_get(const char* const texts[RFC_VER_TYPES], uint8_t sub_cap, uint8_t type,
                       uint32_t& length, char* text, const rfc_card_source& source) {
     length = 0;
-    if (sub_cap != 0 || text == nullptr) return false;
+    if (sub_cap != 0) return false;
     if (type < RFC_VER_TYPES) {
+        // Nowhere to copy the text to.
+        if (text == nullptr) return false;
         // The generator keeps every text within the caller's room, terminating zero included.
         length = static_cast<uint32_t>(
             memscpy(text, RFC_VER_INFO_MAX_LEN, texts[type], std::strlen(texts[type]) + 1));

@@ -339,10 +339,15 @@ TEST_P(CardTest, VersionInfoIsCopiedIntoTheCallersBuffer) {
     EXPECT_FALSE(ask(1, 0));
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(std::string(buffer.data(), buffer.size()), untouched);
-    length = 99;
-    EXPECT_FALSE(common()->get_ver_info(0, 0, length, nullptr));
-    EXPECT_EQ(length, 0u);
-    EXPECT_THAT(trace_messages(), IsEmpty());
+    // Without a buffer nothing is copied; an unknown type is still reported.
+    for (uint8_t type : {0, 3, 4}) {
+        length = 99;
+        EXPECT_FALSE(common()->get_ver_info(0, type, length, nullptr));
+        EXPECT_EQ(length, 0u);
+    }
+    EXPECT_THAT(trace_messages(),
+                ElementsAre("get_ver_info(): not support ver_type 4",
+                            "get_ver_info(): the version info has been truncated"));
 }
 
 TEST_P(CardTest, RffeSpeedsPointIntoTheCommonProperties) {
