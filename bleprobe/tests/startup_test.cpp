@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "console_runner.h"
@@ -186,6 +187,48 @@ TEST(BleprobeStackLoading, MissingVendorInterfaceEndsWithStatusZero) {
               "init guest=0 common_criteria=0 config_compare=0 flags=null atv=0 data_dir=null\n"
               "get_profile_interface vendor\n");
 }
+
+struct MissingTableCase {
+    const char* absent;  // the stand-in's name of the table it withholds
+    const char* message;
+    const char* last_call;   // the last call of the usual start-up that is made
+    const char* more_calls;  // and what follows it
+};
+
+class MissingTable : public ::testing::TestWithParam<MissingTableCase> {};
+
+// A test table or GATT interface the stack does not hand out ends start-up, before the
+// console registers anything with it, instead of failing on first use.
+TEST_P(MissingTable, EndsStartupWithItsName) {
+    ConsoleRun run;
+    run.scenario = "on enable adapter_state 1\nabsent " + std::string(GetParam().absent) + "\n";
+    run.input = {"c_gap_attr_init", "quit"};
+    ConsoleResult result = run_console(run);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_THAT(result.out, HasSubstr(std::string(GetParam().message) + "\n"));
+    EXPECT_EQ(result.out.find('>'), std::string::npos) << result.out;
+    std::string calls = kStartupCalls;
+    calls = calls.substr(0, calls.find(GetParam().last_call) + std::strlen(GetParam().last_call));
+    EXPECT_EQ(result.calls, calls + "\n" + GetParam().more_calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bleprobe, MissingTable,
+    ::testing::Values(
+        MissingTableCase{"test3", "Get L2CAP IF\nError in loading GATT test interface ",
+                         "vendor.get_test_ops 0", ""},
+        MissingTableCase{"test5", "Get L2CAP IF\nError in loading SMP test interface ",
+                         "vendor.get_test_ops 0", ""},
+        MissingTableCase{"test4", "Get L2CAP IF\nError in loading GAP test interface ",
+                         "vendor.get_test_ops 0", ""},
+        MissingTableCase{"gatt", "Get L2CAP IF\nError in loading GATT interface ",
+                         "vendor.get_test_ops 0", ""},
+        // fetched a second time before the console gives up on it
+        MissingTableCase{"test0",
+                         "GATT IF INIT Done\n\n Before l2cap init\nGet L2cap testapp "
+                         "interfacesError in loading L2CAP test interface ",
+                         "gatt.init", "vendor.get_test_ops 0\n"}));
 
 // A failed init fetches no vendor interface; the console then cannot reach the test tables
 // and ends as when the vendor interface is missing.
