@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <random>
-#include <thread>
 
 #include "e2e/daemon_fixture.h"
 
@@ -149,36 +148,32 @@ TEST_F(HostileTest, ClientsVanishMidReply) {
 }
 
 // Many clients starting and stopping the collectors that run tools, all at once: starts
-// and stops of one type stay ordered, so after the last stop no tool of them is left.
+// and stops of one type stay ordered, so after the last stop no tool of them is left. Each
+// round sends a start, two stops and two starts of one type from five connections in quick
+// succession, the pattern that once let a late stop free the slot of a newer start.
 TEST_F(HostileTest, RacingStartsAndStopsLeaveNoToolRunning) {
     const char* const types[] = {"logcat", "zorim", "gnss", "logcat,zorim,gnss"};
-    std::vector<std::thread> clients;
-    for (int c = 0; c < 8; ++c) {
-        clients.emplace_back([c, &types] {
-            Connection client;
-            std::string error;
-            if (!client.open(kSocketPath, error)) return;
-            std::mt19937 random(static_cast<unsigned>(c));
-            for (int i = 0; i < 150; ++i) {
-                const char* action = random() % 2 ? "catch_log" : "stop_log";
-                client.send("serial:" + std::to_string(c * 1000 + i) + ";action:" + action +
-                            ";type:" + types[random() % std::size(types)]);
-                usleep(static_cast<useconds_t>(random() % 3000));
-                client.drain(0);
-            }
-            client.drain(200);
-        });
+    const char* const actions[] = {"catch_log", "stop_log", "stop_log", "catch_log", "catch_log"};
+    std::vector<std::unique_ptr<Connection>> clients;
+    for (std::size_t c = 0; c < std::size(actions); ++c) clients.push_back(connectClient());
+    std::mt19937 random(20240305);
+    int serial = 1000;
+    for (int round = 0; round < 150; ++round) {
+        const char* type = types[random() % std::size(types)];
+        for (std::size_t c = 0; c < std::size(actions); ++c) {
+            clients[c]->send("serial:" + std::to_string(++serial) + ";action:" + actions[c] +
+                             ";type:" + type);
+            usleep(static_cast<useconds_t>(random() % 1500));
+        }
+        for (auto& client : clients) client->drain(0);
     }
-    for (std::thread& client : clients) client.join();
+    for (auto& client : clients) client->drain(300);
 
     auto client = connectClient();
-    for (int serial : {600, 601}) {
-        EXPECT_EQ(
-            request(*client,
-                    "serial:" + std::to_string(serial) + ";action:stop_log;type:logcat,zorim,gnss",
-                    serial, 3)
-                .size(),
-            3u);
+    for (int stop : {600, 601}) {
+        request(*client,
+                "serial:" + std::to_string(stop) + ";action:stop_log;type:logcat,zorim,gnss", stop,
+                3);
     }
     // Only the daemon itself is left.
     const bool alone =

@@ -145,6 +145,8 @@ TEST_F(ProtocolTest, ClearLogEmptiesTheTreeButKeepsTheSettings) {
     EXPECT_TRUE(exists(std::string(kRoot) + "AndroidLog/logcats"));
     EXPECT_NE(readFile(std::string(kRoot) + "log_config.json").find("\"out_date\":\t\"4\""),
               std::string::npos);
+    // The log line names the command the clear stands for.
+    EXPECT_TRUE(waitForLog(std::string("clear_cmd=rm -rf '") + kRoot + "'!(log_config.json)"));
 }
 
 TEST_F(ProtocolTest, PathAcceptsOnlySafeRoots) {
@@ -154,6 +156,8 @@ TEST_F(ProtocolTest, PathAcceptsOnlySafeRoots) {
         std::string root;  // -4 line afterwards
     };
     const std::string tooLong = "/data/" + std::string(58, 'p');
+    // Fits the root but not the settings path beside it.
+    const std::string tooLongForSettings = "/data/" + std::string(45, 's') + "/";
     const PathCase cases[] = {
         {"/data/logs/", 0, "/data/logs/"},
         {"/data/more", 0, "/data/more/"},
@@ -161,7 +165,10 @@ TEST_F(ProtocolTest, PathAcceptsOnlySafeRoots) {
         {"/data/../etc/", 1, "/data/more/"},
         {"/", 1, "/data/more/"},
         {tooLong, 1, "/data/more/"},
+        {tooLongForSettings, 1, "/data/more/"},
         {"/data/missing/deeper/", 1, "/data/more/"},
+        {"/storage/emulated/0/", 1, "/data/more/"},
+        {"/sdcard", 1, "/data/more/"},
     };
     auto client = connectClient();
     int serial = 20;
@@ -174,6 +181,7 @@ TEST_F(ProtocolTest, PathAcceptsOnlySafeRoots) {
         EXPECT_EQ(got[0], (Reply{serial, "path", c.result})) << c.value;
         EXPECT_EQ(find(greeting(), -4)->type, c.root) << c.value;
     }
+    EXPECT_FALSE(exists(tooLongForSettings)) << "a refused root leaves no folder";
     EXPECT_TRUE(exists("/data/more/AndroidLog/dmesgs"));
     EXPECT_TRUE(exists("/data/more/log_config.json"));
     EXPECT_EQ(readFile("/data/property/persist.vendor.vesk.path").find("/data/more/"), 0u);
@@ -246,6 +254,18 @@ TEST_F(ProtocolTest, RestartAfterRebootKeepsTheLogBuffers) {
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0], (Reply{70, "logcat", 0}));
     }
+    // The start is answered before its routine runs: let its buffer clear be recorded before
+    // the restart, so that only the restart's own calls are looked at.
+    ASSERT_TRUE(device::waitFor(
+        [] {
+            for (const auto& call : device::readCalls()) {
+                if (call.size() > 1 && call[0] == "/system/bin/logcat" && call.back() != "-c") {
+                    return true;
+                }
+            }
+            return false;
+        },
+        std::chrono::seconds(10)));
     killDaemon();
     device::clearCalls();
     startDaemon();

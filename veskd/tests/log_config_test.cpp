@@ -3,6 +3,7 @@
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,20 @@ TEST_F(LogConfigTest, RewritingAKeyKeepsTheOthersInOrder) {
     EXPECT_EQ(parse_log_config(type, "catch_time"), 1);
     EXPECT_EQ(parse_log_config(type, "no_such_key"), 1);
     EXPECT_STREQ(type, "unchanged");
+}
+
+TEST_F(LogConfigTest, StoringTheValueAlreadyThereRewritesNothing) {
+    ASSERT_EQ(update_log_config("logcat", "log_type"), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(config_.c_str(), &before), 0);
+    EXPECT_EQ(update_log_config("logcat", "log_type"), 0);
+    EXPECT_EQ(update_log_config("no", "log_auto"), 0);
+    struct stat after {};
+    ASSERT_EQ(stat(config_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was written again";
+    EXPECT_EQ(update_log_config("dmesg", "log_type"), 0);
+    ASSERT_EQ(stat(config_.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
 }
 
 TEST_F(LogConfigTest, MissingKeyReportsOneAndWritesTheDocumentBackUnchanged) {

@@ -135,9 +135,16 @@ int update_log_config(const char* value, const char* key) {
         VLOGE(kTagCjson, "CJson parse %s failed", path.c_str());
         return 1;
     }
+    // A value already stored needs no rewrite (and no flushes): most stops and repeated
+    // starts store what is there.
+    const cJSON* current = cJSON_GetObjectItem(doc.get(), key);
+    if (cJSON_IsString(current) && current->valuestring != nullptr &&
+        std::strcmp(current->valuestring, value) == 0) {
+        return 0;
+    }
     // Replacing a member that is not there would leak the new value; check first.
     int replaced = 0;
-    if (cJSON_GetObjectItem(doc.get(), key) != nullptr) {
+    if (current != nullptr) {
         replaced = cJSON_ReplaceItemInObject(doc.get(), key, cJSON_CreateString(value)) ? 1 : 0;
     }
     char* printed = cJSON_Print(doc.get());

@@ -23,7 +23,8 @@ cJSON* prepare_parse_json(const char* path);
 
 // Sets `key` to the string `value` in the settings file, keeping the other keys and their
 // order. Returns 0, or 1 when the file cannot be parsed or written or has no such key (the
-// document is then written back unchanged). Updates are serialised.
+// document is then written back unchanged). A key that already holds `value` is left as it
+// is, without a rewrite. Updates are serialised.
 int update_log_config(const char* value, const char* key);
 
 // Copies the non-empty string value of `key` into `buffer` of `size` bytes. Returns 0, or 1
