@@ -1,10 +1,13 @@
-// Round trips over the control socket of the running daemon, each beside the same round
-// trip against a minimal echo server on a Unix socket (the physical floor). Run inside the
+// Round trips over the control socket of the running daemon. A start and a stop of one
+// collector are set beside their floor: starting the same tool through the shell, ending
+// its process group and writing the settings once, durably. Every round trip is also set
+// beside a minimal echo server on a Unix socket (the protocol's own cost). Run inside the
 // emulated device: device-run -- build/release/veskd/veskd_daemon_bench
 #include <benchmark/benchmark.h>
 #include <device/device_testing.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -20,6 +23,8 @@
 #include <vector>
 
 #include "e2e/daemon_fixture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -70,10 +75,10 @@ struct Client {
     ~Client() {
         if (fd >= 0) close(fd);
     }
-    // Sends one request and waits for its reply.
-    bool roundTrip(int serial, const char* action, const char* type) {
-        const std::string text =
-            "serial:" + std::to_string(serial) + ";action:" + action + ";type:" + type;
+    // Sends one request for the type list `types` and waits for the reply about `type`.
+    bool roundTrip(int serial, const char* action, const char* type, const char* types = nullptr) {
+        const std::string text = "serial:" + std::to_string(serial) + ";action:" + action +
+                                 ";type:" + (types != nullptr ? types : type);
         if (send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size()))
             return false;
         const std::string prefix =
@@ -129,22 +134,86 @@ double percentile(std::vector<double> values, double p) {
     return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
 }
 
-// Latency of a start, then a stop, of one log type: each request until its last reply.
-void BM_CatchThenStop(benchmark::State& state, bool echo) {
+double microsSince(Clock::time_point begin) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
+}
+
+// Latency of a start, then a stop, of one log type: each request until its last reply, and
+// the pair of them. The stored type list stays the same from start to start (the daemon
+// then rewrites no settings), or, with `changingList`, alternates between two spellings so
+// that every start stores it anew.
+void BM_CatchThenStop(benchmark::State& state, bool echo, bool changingList) {
     Client client(echo);
     std::vector<double> micros;
-    int serial = echo ? 1 : 100000;
+    std::vector<double> pairs;
+    int serial = echo ? 1 : changingList ? 300000 : 100000;
+    bool odd = false;
     for (auto _ : state) {
+        const auto pairBegin = Clock::now();
+        odd = !odd;
+        const char* types = changingList && odd ? "tcpdump," : "tcpdump";
         for (const char* action : {"catch_log", "stop_log"}) {
             const auto begin = Clock::now();
-            if (!client.roundTrip(++serial, action, "tcpdump")) state.SkipWithError("no reply");
-            micros.push_back(
-                std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+            if (!client.roundTrip(++serial, action, "tcpdump", types)) {
+                state.SkipWithError("no reply");
+            }
+            micros.push_back(microsSince(begin));
         }
+        pairs.push_back(microsSince(pairBegin));
     }
-    const std::string name = echo ? "echo" : "daemon";
+    const std::string name = echo ? "echo" : changingList ? "changing" : "daemon";
     state.counters["p50_us"] = g_results[name + "_p50"] = percentile(micros, 0.50);
     state.counters["p99_us"] = g_results[name + "_p99"] = percentile(micros, 0.99);
+    state.counters["pair_p50_us"] = g_results[name + "_pair_p50"] = percentile(pairs, 0.50);
+    state.counters["pair_p99_us"] = g_results[name + "_pair_p99"] = percentile(pairs, 0.99);
+}
+
+// What a start and a stop of tcpdump cannot do without: the shell starting the tool in a
+// process group of its own, the group ended, and one settings file written beside its old
+// copy, flushed, renamed over it and the folder flushed.
+constexpr const char* kFloorTool =
+    "/system/bin/tcpdump -i any -w '/storage/emulated/0/Vesk/'NetworkLog/floor.pcap";
+constexpr const char* kFloorSettings = "/storage/emulated/0/Vesk/floor.json";
+
+bool writeSettingsDurably(const std::string& text) {
+    const std::string temp = std::string(kFloorSettings) + ".tmp";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), kFloorSettings) == 0;
+    const int folder = open("/storage/emulated/0/Vesk/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = folder >= 0 && fsync(folder) == 0 && ok;
+    if (folder >= 0) close(folder);
+    return ok;
+}
+
+void BM_Floor(benchmark::State& state) {
+    const std::string settings = readFile("/storage/emulated/0/Vesk/log_config.json");
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
+                          const_cast<char*>(kFloorTool), nullptr};
+    std::vector<double> pairs;
+    for (auto _ : state) {
+        // In the daemon's order: the settings, then the tool, then its end.
+        const auto begin = Clock::now();
+        if (!writeSettingsDurably(settings)) state.SkipWithError("settings not written");
+        pid_t shell = -1;
+        if (posix_spawn(&shell, "/vendor/bin/sh", nullptr, &attr, argv, environ) != 0) {
+            state.SkipWithError("shell not started");
+            break;
+        }
+        kill(-shell, SIGKILL);
+        waitpid(shell, nullptr, 0);
+        pairs.push_back(microsSince(begin));
+    }
+    posix_spawnattr_destroy(&attr);
+    state.counters["pair_p50_us"] = g_results["floor_pair_p50"] = percentile(pairs, 0.50);
+    state.counters["pair_p99_us"] = g_results["floor_pair_p99"] = percentile(pairs, 0.99);
 }
 
 // Replies per second with 50 clients sending requests at the same time.
@@ -157,7 +226,7 @@ void BM_ConcurrentClients(benchmark::State& state, bool echo) {
         std::vector<std::thread> threads;
         const auto begin = Clock::now();
         for (int c = 0; c < kClients; ++c) {
-            threads.emplace_back([c, echo, perClient, &replies] {
+            threads.emplace_back([c, echo, &replies] {
                 Client client(echo);
                 for (int i = 0; i < perClient; ++i) {
                     const int serial = 200000 + c * 1000 + i;
@@ -175,8 +244,12 @@ void BM_ConcurrentClients(benchmark::State& state, bool echo) {
     state.counters["replies_per_s"] = g_results[name + "_rps"] = total / seconds;
 }
 
-BENCHMARK_CAPTURE(BM_CatchThenStop, daemon, false)->Iterations(300)->UseRealTime();
-BENCHMARK_CAPTURE(BM_CatchThenStop, echo, true)->Iterations(300)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CatchThenStop, daemon, false, false)->Iterations(300)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CatchThenStop, daemon_list_changing, false, true)
+    ->Iterations(300)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_CatchThenStop, echo, true, false)->Iterations(300)->UseRealTime();
+BENCHMARK(BM_Floor)->Iterations(300)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ConcurrentClients, daemon, false)->Iterations(2)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ConcurrentClients, echo, true)->Iterations(2)->UseRealTime();
 
@@ -196,6 +269,15 @@ int main(int argc, char** argv) {
         const double echo = g_results[std::string("echo_") + what];
         return echo > 0 ? g_results[std::string("daemon_") + what] / echo : 0.0;
     };
+    const double floor = g_results["floor_pair_p50"];
+    for (const char* name : {"daemon", "changing"}) {
+        const double pair = g_results[std::string(name) + "_pair_p50"];
+        printf(
+            "%s start+stop / floor (tool through the shell, group ended, one durable "
+            "settings write): p50 %.2fx (%.0f us / %.0f us)\n",
+            name == std::string("daemon") ? "daemon, same list" : "daemon, list changing",
+            floor > 0 ? pair / floor : 0.0, pair, floor);
+    }
     printf("daemon / echo: p50 latency %.1fx, p99 latency %.1fx, replies per second %.3fx\n",
            ratio("p50"), ratio("p99"), ratio("rps"));
     return 0;
