@@ -137,9 +137,16 @@ binder_status_t read_body(const AParcel* parcel, T*... members) {
     binder_status_t status = AParcel_readInt32(parcel, &size);
     if (status != STATUS_OK) return status;
     if (size < 4 || size > INT32_MAX - start) return STATUS_BAD_VALUE;
+    int32_t consumed = 4;  // bytes read since the start
     auto read_member = [&](auto* member) {
-        if (status != STATUS_OK || AParcel_getDataPosition(parcel) - start >= size) return;
+        if (status != STATUS_OK || consumed >= size) return;
         status = read_value(parcel, member);
+        // An integer takes one word; the parcel is asked about anything longer.
+        if constexpr (std::is_same_v<decltype(member), int32_t*>) {
+            consumed += 4;
+        } else {
+            consumed = AParcel_getDataPosition(parcel) - start;
+        }
     };
     (read_member(members), ...);
     if (status != STATUS_OK) return status;
