@@ -40,7 +40,7 @@ void adapter_properties_changed(bt_status_t status, int count, bt_property_t* pr
     if (!properties) {
         puts("properties is null");
     } else if (properties[0].type != BT_PROPERTY_BDADDR) {
-        puts("property type not used");
+        printf("property type not used");
     }
 }
 
@@ -60,7 +60,7 @@ void ssp_request_cb(RawAddress* addr, bt_bdname_t* name, uint32_t cod, bt_ssp_va
         static_cast<int>(strnlen(reinterpret_cast<const char*>(name->name), sizeof name->name));
     printf("ssp_request_cb : name=%.*s variant=%d passkey=%u\n", name_len,
            reinterpret_cast<const char*>(name->name), variant, passkey);
-    if (sBtInterface->ssp_reply(addr, variant, 1, passkey) != 0) puts("SSP Reply failed");
+    if (sBtInterface->ssp_reply(addr, variant, 1, passkey) != 0) printf("SSP Reply failed");
 }
 
 void bond_state_changed_cb(bt_status_t, RawAddress*, bt_bond_state_t, int) {}

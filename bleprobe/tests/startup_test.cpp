@@ -12,6 +12,7 @@
 namespace bleprobe_test {
 namespace {
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
@@ -35,8 +36,7 @@ const char* const kStartupTail =
     "\n"
     " Before l2cap init\n"
     "\n"
-    " after l2cap init\n"
-    ">";
+    " after l2cap init>";
 
 const char* const kStartupCalls =
     "init guest=0 common_criteria=0 config_compare=0 flags=null atv=0 data_dir=null\n"
@@ -142,9 +142,8 @@ TEST(BleprobeStackLoading, MissingLibraryEndsWithStatusZero) {
     run.library_dir = "/nonexistent";
     ConsoleResult result = run_console(run);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_THAT(result.out,
-                HasSubstr(std::string(kNoLibraryStart) + "failed to load Bluetooth library\n"
-                                                         "No Bluetooth Library found\n"));
+    EXPECT_THAT(result.out, EndsWith(std::string(kNoLibraryStart) +
+                                     "failed to load Bluetooth libraryNo Bluetooth Library found"));
     EXPECT_THAT(result.err, StartsWith("HAL failed to initialize, exit\n: "));
     EXPECT_EQ(result.calls, "");
 }
@@ -154,9 +153,9 @@ TEST(BleprobeStackLoading, MissingSymbolEndsWithStatusZero) {
     run.library_dir = NOSYMBOL_STACK_DIR;
     ConsoleResult result = run_console(run);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_THAT(result.out, HasSubstr(std::string(kNoLibraryStart) +
-                                      "failed to load symbol from Bluetooth library\n"
-                                      "No Bluetooth Library found\n"));
+    EXPECT_THAT(result.out, EndsWith(std::string(kNoLibraryStart) +
+                                     "failed to load symbol from Bluetooth library"
+                                     "No Bluetooth Library found"));
     EXPECT_THAT(result.err, StartsWith("HAL failed to initialize, exit\n: "));
 }
 
