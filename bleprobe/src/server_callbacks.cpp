@@ -175,7 +175,8 @@ void request_write_cb(int conn_id, int trans_id, const RawAddress& bda, int hand
         } else {
             std::memcpy(v.value, data.value + start, stored);
         }
-        v.len = static_cast<uint16_t>(std::min<size_t>(length, UINT16_MAX));
+        // The written length, but never more than the record's value holds.
+        v.len = static_cast<uint16_t>(std::min(length, kValueSize));
         data.last_handle = handle;
         data.last_length = len;
     }
