@@ -3,6 +3,7 @@
 // left to the radio's report) or dropped with its line, without reading past its end.
 #include <android/log.h>
 #include <fcntl.h>
+#include <fm_radio/radio_control.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <unistd.h>
@@ -59,6 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fm_radio::clearRequests();  // the stand-in's record would only grow
     const uint64_t events = g_worker_events, drops = g_drops;
     android::hardware::hidl_vec<uint8_t> packet;
     packet.setTo(data, size);

@@ -80,6 +80,8 @@ void FmHalTest::SetUp() {
 void FmHalTest::TearDown() {
     // The radio answers the closing FM off as it does by default.
     fm_radio::setReactions(true);
+    // The transport thread lets go of what its actions held before the HAL closes.
+    bt_transport::drain();
     if (host.hal() != nullptr && !closed) host.close();
 }
 

@@ -14,6 +14,7 @@ class FmTransportTest : public FmHalTest {
         ASSERT_NO_FATAL_FAILURE(load("vandrel"));
         host.initialize();
         bt_transport::reportStatus(kFm, true);
+        bt_transport::drain();
         const auto status = host.client()->waitForInit(kWait);
         ASSERT_TRUE(status.has_value());
         ASSERT_EQ(fm_service::Status::SUCCESS, *status);
@@ -52,6 +53,7 @@ TEST_F(FmTransportTest, InitialisationErrors) {
     host.killClient();  // a fresh client object
     host.initialize();
     bt_transport::reportStatus(kFm, false);
+    bt_transport::drain();
     status = host.client()->waitForInit(kWait);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(fm_service::Status::INITIALIZATION_ERROR, *status);

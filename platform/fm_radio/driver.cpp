@@ -308,7 +308,7 @@ ssize_t read(int fd, void* buf, size_t count) {
     }
     const auto& data = d.buffers[index];
     const size_t n = data.size() < kBufferSize ? data.size() : kBufferSize;
-    memcpy(buf, data.data(), n);
+    if (n > 0) memcpy(buf, data.data(), n);
     d.record(Op::Read, index, static_cast<int64_t>(n), true);
     return static_cast<ssize_t>(n);
 }

@@ -16,6 +16,7 @@ fuzzers=(
     "kmsprobe_blob_fuzzer kmsprobe/fuzz kmsprobe/fuzz/corpus/blobs $parser_seconds 4096"
     "bleprobe_command_fuzzer bleprobe/fuzz bleprobe/fuzz/corpus/commands $parser_seconds 2048"
     "dataconnection_parcel_fuzzer dataconnection/fuzz dataconnection/fuzz/corpus/parcels $parser_seconds 4096"
+    "fmhal_packet_fuzzer fmhal/fuzz fmhal/fuzz/corpus/packets $parser_seconds 512"
 )
 
 bash "$root/scripts/build.sh" fuzz
