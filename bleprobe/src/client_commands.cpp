@@ -159,8 +159,7 @@ void do_le_cl_write(uint16_t conn_id, const char* text) {
 }  // namespace
 
 void do_le_client_register(const char* rest) {
-    skip_spaces(&rest);
-    int index = atoi(rest);
+    int index = parse_int(rest);
     printf("%s:: Idx :%d \n", "do_le_client_register", index);
     do_le_cl_register(index, false);
 }
@@ -168,8 +167,7 @@ void do_le_client_register(const char* rest) {
 void do_le_client_register_ext(const char* rest) {
     const char* name = "do_le_client_register_ext";
     bool eatt = parse_decimal(&rest, 0) == 1;
-    skip_spaces(&rest);
-    int index = atoi(rest);
+    int index = parse_int(rest);
     printf("%s:: eatt_support:%d \n", name, eatt);
     printf("%s:: Idx :%d \n", name, index);
     do_le_cl_register(index, eatt);

@@ -1,7 +1,9 @@
 #include "parsers.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -28,6 +30,13 @@ uint32_t parse_decimal(const char** cursor, uint32_t def) {
         if (value > UINT32_MAX) value = UINT32_MAX + uint64_t{1};  // keeps saturating
     }
     return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
+}
+
+int parse_int(const char* text) {
+    long value = std::strtol(text, nullptr, 10);  // clamps to the long range
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
 }
 
 uint32_t get_hex_any(const char** cursor, uint32_t def, int max_digits) {

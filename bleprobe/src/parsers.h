@@ -14,6 +14,10 @@ constexpr uint32_t kNone = 0xFFFFFFFF;
 // 4294967295 stays at 4294967295 (all its digits are consumed). No digit: def.
 uint32_t parse_decimal(const char** cursor, uint32_t def);
 
+// Skips spaces and reads a signed decimal number as atoi does (0 when there is none); a
+// number beyond the int range stays at its end instead of wrapping.
+int parse_int(const char* text);
+
 // Skips spaces and reads at most max_digits hex digits; def when the first character is
 // not a hex digit (the cursor then stays on it).
 uint32_t get_hex_any(const char** cursor, uint32_t def, int max_digits);

@@ -33,6 +33,25 @@ TEST(BleprobeParseDecimal, ReadsDigitsAfterSpaces) {
     }
 }
 
+TEST(BleprobeParseInt, ReadsAsAtoiButKeepsOutOfRangeNumbersAtTheEnds) {
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"  2 1", 2},
+        {"-1", -1},
+        {"+7x", 7},
+        {"", 0},
+        {"x1", 0},
+        {"2147483647", 2147483647},
+        // 2^32 + 1 would wrap to 1 and pick the first application
+        {"4294967297", 2147483647},
+        {"-4294967297", -2147483647 - 1},
+        {"99999999999999999999999", 2147483647},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_int(c.text), c.value) << c.text;
+}
+
 struct HexCase {
     const char* text;
     uint32_t def;
