@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <map>
@@ -160,28 +161,64 @@ struct session_pair {
     ABinderSocketSession* calling = nullptr;
 };
 
-// A response whose one-way method blocks until released.
-class blocking_response : public recording_response {
+// Holds every call until released (or, should a caller wrongly wait for it, for a while).
+class gate {
+  public:
+    void pass() { opened_.wait_for(std::chrono::seconds(20)); }
+    void open() { open_.set_value(); }
+
+  private:
+    std::promise<void> open_;
+    std::shared_future<void> opened_ = open_.get_future().share();
+};
+
+// Callbacks whose one-way methods wait at a gate before they record the call.
+class gated_response : public recording_response {
   public:
     ndk::ScopedAStatus onAllBearerAllocationsResponse(
         dc::ErrorReason error, const std::vector<dc::AllocatedBearers>& allocations) override {
-        release.get_future().wait();
+        held.pass();
         return recording_response::onAllBearerAllocationsResponse(error, allocations);
     }
-    std::promise<void> release;
+    ndk::ScopedAStatus onBearerAllocationResponse(dc::ErrorReason error,
+                                                  const dc::AllocatedBearers& allocation) override {
+        held.pass();
+        return recording_response::onBearerAllocationResponse(error, allocation);
+    }
+    gate held;
+};
+
+class gated_indication : public recording_indication {
+  public:
+    ndk::ScopedAStatus onBearerAllocationUpdate(
+        const std::vector<dc::AllocatedBearers>& allocations) override {
+        held.pass();
+        return recording_indication::onBearerAllocationUpdate(allocations);
+    }
+    gate held;
 };
 
 TEST(Proxy, OneWayCallsDoNotWaitForTheImplementation) {
-    // Across a socket session the one-way flag decides whether the caller waits.
-    auto blocking = SharedRefBase::make<blocking_response>();
-    session_pair sessions(blocking->asBinder().get());
-    auto remote = dc::IDataConnectionResponse::fromBinder(sessions.root());
-    ASSERT_NE(remote, nullptr);
-    EXPECT_TRUE(remote->isRemote());
-    EXPECT_TRUE(remote->onAllBearerAllocationsResponse(dc::ErrorReason::NONE, {}).isOk());
-    EXPECT_TRUE(blocking->events.wait_for(0).empty());
-    blocking->release.set_value();
-    EXPECT_EQ(blocking->events.wait_for(1).size(), 1u);
+    // Across a socket session the one-way flag decides whether the caller waits: every
+    // one-way call returns while its implementation is still held.
+    auto response = SharedRefBase::make<gated_response>();
+    auto indication = SharedRefBase::make<gated_indication>();
+    session_pair response_sessions(response->asBinder().get());
+    session_pair indication_sessions(indication->asBinder().get());
+    auto remote_response = dc::IDataConnectionResponse::fromBinder(response_sessions.root());
+    auto remote_indication = dc::IDataConnectionIndication::fromBinder(indication_sessions.root());
+    ASSERT_NE(remote_response, nullptr);
+    ASSERT_NE(remote_indication, nullptr);
+    EXPECT_TRUE(remote_response->isRemote());
+    EXPECT_TRUE(remote_response->onAllBearerAllocationsResponse(dc::ErrorReason::NONE, {}).isOk());
+    EXPECT_TRUE(remote_response->onBearerAllocationResponse(dc::ErrorReason::NONE, {}).isOk());
+    EXPECT_TRUE(remote_indication->onBearerAllocationUpdate({}).isOk());
+    EXPECT_TRUE(response->events.wait_for(0).empty());
+    EXPECT_TRUE(indication->events.wait_for(0).empty());
+    response->held.open();
+    indication->held.open();
+    EXPECT_EQ(response->events.wait_for(2).size(), 2u);
+    EXPECT_EQ(indication->events.wait_for(1).size(), 1u);
 }
 
 TEST(Proxy, ConcurrentCallersShareOneRemoteProxy) {
@@ -336,14 +373,19 @@ class fallback_response : public dc::IDataConnectionResponseDefault {
 };
 
 TEST(DefaultImpl, AnswersForAnOlderRemote) {
-    fake_remote older = answering(STATUS_UNKNOWN_TRANSACTION), older_callback = older;
+    fake_remote older = answering(STATUS_UNKNOWN_TRANSACTION), older_callback = older,
+                older_indication = older;
     auto proxy = SharedRefBase::make<dc::BpDataConnection>(
         fake_binder(dc::IDataConnection::descriptor, &older));
     auto callback = SharedRefBase::make<dc::BpDataConnectionResponse>(
         fake_binder(dc::IDataConnectionResponse::descriptor, &older_callback));
+    // Without a default the remote's status comes back as it is. Defaults last for the
+    // process, so this is the one interface no test gives a default.
+    auto indication = SharedRefBase::make<dc::BpDataConnectionIndication>(
+        fake_binder(dc::IDataConnectionIndication::descriptor, &older_indication));
+    ASSERT_EQ(dc::IDataConnectionIndication::getDefaultImpl(), nullptr);
+    EXPECT_EQ(indication->onBearerAllocationUpdate({}).getStatus(), STATUS_UNKNOWN_TRANSACTION);
     std::string value = "kept";
-    ASSERT_EQ(dc::IDataConnection::getDefaultImpl(), nullptr);
-    EXPECT_EQ(proxy->getConfig("k", "d", &value).getStatus(), STATUS_UNKNOWN_TRANSACTION);
 
     // The plain default answers STATUS_UNKNOWN_TRANSACTION itself and leaves the output.
     EXPECT_TRUE(
@@ -362,7 +404,7 @@ TEST(DefaultImpl, AnswersForAnOlderRemote) {
     EXPECT_TRUE(proxy->getInterfaceVersion(&version).isOk());
     EXPECT_EQ(version, 0);
     EXPECT_TRUE(proxy->getInterfaceVersion(&version).isOk());
-    EXPECT_EQ(older.codes.size(), 5u);
+    EXPECT_EQ(older.codes.size(), 4u);
 
     // One-way methods fall back the same way.
     EXPECT_TRUE(

@@ -29,13 +29,13 @@ class TwoProcesses : public ::testing::Test {
         char dir_template[] = "/tmp/dataconnection-XXXXXX";
         ASSERT_NE(mkdtemp(dir_template), nullptr);
         dir_ = dir_template;
-        const std::string path = dir_ + "/service";
-        char* args[] = {const_cast<char*>(TEST_SERVICE_PATH), const_cast<char*>(path.c_str()),
+        path_ = dir_ + "/service";
+        char* args[] = {const_cast<char*>(TEST_SERVICE_PATH), const_cast<char*>(path_.c_str()),
                         nullptr};
         ASSERT_EQ(posix_spawn(&pid_, TEST_SERVICE_PATH, nullptr, nullptr, args, environ), 0);
         // The service is ready once its socket accepts a session.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while ((session_ = ABinderSocketSession_connect(path.c_str(), nullptr)) == nullptr) {
+        while ((session_ = ABinderSocketSession_connect(path_.c_str(), nullptr)) == nullptr) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the service did not start";
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -48,6 +48,8 @@ class TwoProcesses : public ::testing::Test {
         service_.reset();
         ABinderSocketSession_delete(session_);
         if (pid_ > 0) stop_service(SIGTERM);
+        // A killed service leaves its socket behind.
+        unlink(path_.c_str());
         rmdir(dir_.c_str());
     }
 
@@ -59,7 +61,7 @@ class TwoProcesses : public ::testing::Test {
     }
 
     pid_t pid_ = 0;
-    std::string dir_;
+    std::string dir_, path_;
     ABinderSocketSession* session_ = nullptr;
     std::shared_ptr<dc::IDataConnection> service_;
 };
