@@ -3,14 +3,10 @@
 
 #include <bluetooth_hal/data_handler.h>
 
+#include "death_link.h"
 #include "hal_log.h"
 
-namespace vendor {
-namespace zenk {
-namespace hardware {
-namespace fm {
-namespace V1_0 {
-namespace implementation {
+namespace vendor::zenk::hardware::fm::V1_0::implementation {
 
 using ::android::hardware::bluetooth::V1_0::zenk::DataHandler;
 
@@ -23,14 +19,14 @@ constexpr int kFmEventPacket = 0x14;
 void FmDeathRecipient::serviceDied(uint64_t /*cookie*/,
                                    const wp<::android::hidl::base::V1_0::IBase>& /*who*/) {
     FMLOGE("FmDeathRecipient::serviceDied - Fm service died");
-    has_died_ = true;
+    setHasDied(true);
     DataHandler* data_handler = DataHandler::Get();
     if (data_handler != nullptr) {
         FMLOGE("FM died sending fmOff command to Soc");
         const uint8_t fm_off[] = {0x02, 0x4C, 0x00};
         data_handler->SendData(kProtocolFm, kFmCommandPacket, fm_off, sizeof(fm_off));
     }
-    sp<FmHci> fm_hci = fm_hci_.promote();
+    sp<FmHci> fm_hci = front();
     if (fm_hci != nullptr) fm_hci->close();
 }
 
@@ -71,14 +67,7 @@ Return<void> FmHci::initialize(const sp<IFmHciCallbacks>& cb) {
         if (!status.isOk()) FMLOGE("Unable to call initializationComplete(ERR)");
     }
 
-    unlink_cb_ = [cb](sp<FmDeathRecipient>& death_recipient) {
-        if (death_recipient->getHasDied()) {
-            FMLOGI("Skipping unlink call, service died.");
-        } else {
-            cb->unlinkToDeath(death_recipient);
-            FMLOGI(" unlink  to death recipient ");
-        }
-    };
+    unlink_cb_ = makeUnlinkAction<FmDeathRecipient>(cb, ANDROID_LOG_INFO);
     return Return<void>();
 }
 
@@ -109,9 +98,4 @@ Return<void> FmHci::close() {
     return Return<void>();
 }
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace fm
-}  // namespace hardware
-}  // namespace zenk
-}  // namespace vendor
+}  // namespace vendor::zenk::hardware::fm::V1_0::implementation

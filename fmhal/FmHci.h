@@ -6,12 +6,9 @@
 #include <atomic>
 #include <functional>
 
-namespace vendor {
-namespace zenk {
-namespace hardware {
-namespace fm {
-namespace V1_0 {
-namespace implementation {
+#include "death_link.h"
+
+namespace vendor::zenk::hardware::fm::V1_0::implementation {
 
 using ::android::sp;
 using ::android::wp;
@@ -21,19 +18,10 @@ using ::android::hardware::Return;
 
 class FmHci;
 
-class FmDeathRecipient : public hidl_death_recipient {
+class FmDeathRecipient : public FrontDeathRecipient<FmHci> {
   public:
-    explicit FmDeathRecipient(const wp<FmHci>& fm_hci) : fm_hci_(fm_hci) {}
-
+    using FrontDeathRecipient::FrontDeathRecipient;
     void serviceDied(uint64_t cookie, const wp<::android::hidl::base::V1_0::IBase>& who) override;
-
-    bool getHasDied() const { return has_died_; }
-    void setHasDied(bool died) { has_died_ = died; }
-
-  private:
-    // Weak: the front object owns its recipient, which must not keep it alive in turn.
-    wp<FmHci> fm_hci_;
-    std::atomic<bool> has_died_{false};
 };
 
 class FmHci : public IFmHci {
@@ -52,9 +40,4 @@ class FmHci : public IFmHci {
     std::function<void(sp<FmDeathRecipient>&)> unlink_cb_;
 };
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace fm
-}  // namespace hardware
-}  // namespace zenk
-}  // namespace vendor
+}  // namespace vendor::zenk::hardware::fm::V1_0::implementation

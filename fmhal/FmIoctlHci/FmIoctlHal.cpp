@@ -8,14 +8,10 @@
 #include <new>
 #include <system_error>
 
+#include "../death_link.h"
 #include "../hal_log.h"
 
-namespace vendor {
-namespace zenk {
-namespace hardware {
-namespace fm {
-namespace V1_0 {
-namespace implementation {
+namespace vendor::zenk::hardware::fm::V1_0::implementation {
 
 char SocName[16];
 fm_hal_state_t* FmIoctlHal::fmhal = nullptr;
@@ -46,8 +42,8 @@ bool postCommand(fm_hal_state_t* hal, const uint8_t* bytes, size_t len, const ch
 void FmIoctlDeathRecipient::serviceDied(uint64_t /*cookie*/,
                                         const wp<::android::hidl::base::V1_0::IBase>& /*who*/) {
     FMLOGE("FmIoctlDeathRecipient::serviceDied - Fm service died");
-    has_died_ = true;
-    sp<FmIoctlHal> hal = fm_hal_.promote();
+    setHasDied(true);
+    sp<FmIoctlHal> hal = front();
     if (hal != nullptr) hal->close();
 }
 
@@ -80,14 +76,7 @@ Return<void> FmIoctlHal::initialize(const sp<IFmHciCallbacks>& cb) {
     }
     death_recipient_->setHasDied(false);
     cb->linkToDeath(death_recipient_, 0);
-    unlink_cb_ = [cb](sp<FmIoctlDeathRecipient>& death_recipient) {
-        if (death_recipient->getHasDied()) {
-            FMLOGD("Skipping unlink call, service died.");
-        } else {
-            cb->unlinkToDeath(death_recipient);
-            FMLOGD(" unlink  to death recipient ");
-        }
-    };
+    unlink_cb_ = makeUnlinkAction<FmIoctlDeathRecipient>(cb, ANDROID_LOG_DEBUG);
     return Return<void>();
 }
 
@@ -155,9 +144,4 @@ Return<void> FmIoctlHal::close() {
     return Return<void>();
 }
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace fm
-}  // namespace hardware
-}  // namespace zenk
-}  // namespace vendor
+}  // namespace vendor::zenk::hardware::fm::V1_0::implementation

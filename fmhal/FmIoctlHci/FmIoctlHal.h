@@ -6,14 +6,10 @@
 #include <atomic>
 #include <functional>
 
+#include "../death_link.h"
 #include "fm_hal_state.h"
 
-namespace vendor {
-namespace zenk {
-namespace hardware {
-namespace fm {
-namespace V1_0 {
-namespace implementation {
+namespace vendor::zenk::hardware::fm::V1_0::implementation {
 
 using ::android::sp;
 using ::android::wp;
@@ -26,18 +22,10 @@ extern char SocName[16];
 
 class FmIoctlHal;
 
-class FmIoctlDeathRecipient : public hidl_death_recipient {
+class FmIoctlDeathRecipient : public FrontDeathRecipient<FmIoctlHal> {
   public:
-    explicit FmIoctlDeathRecipient(const wp<FmIoctlHal>& hal) : fm_hal_(hal) {}
-
+    using FrontDeathRecipient::FrontDeathRecipient;
     void serviceDied(uint64_t cookie, const wp<::android::hidl::base::V1_0::IBase>& who) override;
-
-    bool getHasDied() const { return has_died_; }
-    void setHasDied(bool died) { has_died_ = died; }
-
-  private:
-    wp<FmIoctlHal> fm_hal_;  // weak: the HAL owns its recipient
-    std::atomic<bool> has_died_{false};
 };
 
 class FmIoctlHal : public IFmHci {
@@ -122,9 +110,4 @@ class FmIoctlHal : public IFmHci {
 // Whether the chip family begins with `prefix`.
 bool socIs(const char* prefix);
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace fm
-}  // namespace hardware
-}  // namespace zenk
-}  // namespace vendor
+}  // namespace vendor::zenk::hardware::fm::V1_0::implementation

@@ -10,12 +10,7 @@
 #include "FmIoctlHal.h"
 #include "FmIoctlsInterface.h"
 
-namespace vendor {
-namespace zenk {
-namespace hardware {
-namespace fm {
-namespace V1_0 {
-namespace implementation {
+namespace vendor::zenk::hardware::fm::V1_0::implementation {
 
 namespace {
 
@@ -419,9 +414,4 @@ const FmCommand* findFmCommand(uint16_t op) {
     return it != end && it->opcode == op ? it : nullptr;
 }
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace fm
-}  // namespace hardware
-}  // namespace zenk
-}  // namespace vendor
+}  // namespace vendor::zenk::hardware::fm::V1_0::implementation

@@ -4,12 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-namespace vendor {
-namespace zenk {
-namespace hardware {
-namespace fm {
-namespace V1_0 {
-namespace implementation {
+namespace vendor::zenk::hardware::fm::V1_0::implementation {
 
 // How a command is answered when its packet is too short for its handler.
 enum class ShortAnswer { CommandComplete, CommandStatus };
@@ -24,9 +19,4 @@ struct FmCommand {
 // The entry for `opcode`, or null for opcodes the table does not list.
 const FmCommand* findFmCommand(uint16_t opcode);
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace fm
-}  // namespace hardware
-}  // namespace zenk
-}  // namespace vendor
+}  // namespace vendor::zenk::hardware::fm::V1_0::implementation

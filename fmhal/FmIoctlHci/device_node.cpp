@@ -12,12 +12,7 @@
 #include "FmIoctlHal.h"
 #include "FmIoctlsInterface.h"
 
-namespace vendor {
-namespace zenk {
-namespace hardware {
-namespace fm {
-namespace V1_0 {
-namespace implementation {
+namespace vendor::zenk::hardware::fm::V1_0::implementation {
 
 namespace {
 constexpr const char* kTransportModuleParameter =
@@ -73,9 +68,4 @@ int FmIoctlHal::fmDeviceNodeInit() {
     return FmIoctlsInterface::do_selk_calibration();
 }
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace fm
-}  // namespace hardware
-}  // namespace zenk
-}  // namespace vendor
+}  // namespace vendor::zenk::hardware::fm::V1_0::implementation

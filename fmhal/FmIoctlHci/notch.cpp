@@ -8,12 +8,7 @@
 #include "../hal_log.h"
 #include "FmIoctlHal.h"
 
-namespace vendor {
-namespace zenk {
-namespace hardware {
-namespace fm {
-namespace V1_0 {
-namespace implementation {
+namespace vendor::zenk::hardware::fm::V1_0::implementation {
 
 namespace {
 
@@ -101,9 +96,4 @@ int FmIoctlHal::fmSetDesiredNotchFilter(int enable) {
     return releaseAnd(client, kNotchLowBand);
 }
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace fm
-}  // namespace hardware
-}  // namespace zenk
-}  // namespace vendor
+}  // namespace vendor::zenk::hardware::fm::V1_0::implementation

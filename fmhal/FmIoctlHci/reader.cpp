@@ -6,12 +6,7 @@
 #include "FmIoctlHal.h"
 #include "FmIoctlsInterface.h"
 
-namespace vendor {
-namespace zenk {
-namespace hardware {
-namespace fm {
-namespace V1_0 {
-namespace implementation {
+namespace vendor::zenk::hardware::fm::V1_0::implementation {
 
 namespace {
 
@@ -232,9 +227,4 @@ void FmIoctlHal::fmReaderThread(int fd) {
     fmhal->reader_running = false;
 }
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace fm
-}  // namespace hardware
-}  // namespace zenk
-}  // namespace vendor
+}  // namespace vendor::zenk::hardware::fm::V1_0::implementation

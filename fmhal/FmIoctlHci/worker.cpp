@@ -7,12 +7,7 @@
 #include "FmIoctlHal.h"
 #include "commands.h"
 
-namespace vendor {
-namespace zenk {
-namespace hardware {
-namespace fm {
-namespace V1_0 {
-namespace implementation {
+namespace vendor::zenk::hardware::fm::V1_0::implementation {
 
 void FmIoctlHal::fmDoIoctlThread() {
     FMLOGD("%s:Starting", "fmDoIoctlThread");
@@ -119,9 +114,4 @@ void FmIoctlHal::commandCompleteReply(uint16_t opcode, const uint8_t* params, si
     });
 }
 
-}  // namespace implementation
-}  // namespace V1_0
-}  // namespace fm
-}  // namespace hardware
-}  // namespace zenk
-}  // namespace vendor
+}  // namespace vendor::zenk::hardware::fm::V1_0::implementation
