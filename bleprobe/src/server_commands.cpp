@@ -68,14 +68,14 @@ btgatt_db_element_t primary_service(const bluetooth::Uuid& uuid) {
 
 void do_le_server_register(const char* rest) {
     skip_spaces(&rest);
-    do_le_sr_register(atoi(rest), false);
+    do_le_sr_register(parse_int(rest), false);
 }
 
 void do_le_server_register_ext(const char* rest) {
     const char* name = "do_le_server_register_ext";
     bool eatt = parse_decimal(&rest, 0) == 1;
     skip_spaces(&rest);
-    int index = atoi(rest);
+    int index = parse_int(rest);
     printf("%s:: eatt_support:%d \n", name, eatt);
     printf("%s:: Idx :%d \n", name, index);
     do_le_sr_register(index, eatt);
