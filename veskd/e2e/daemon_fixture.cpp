@@ -148,6 +148,17 @@ void DaemonTest::expectNoReply(Connection& client, const std::string& text) {
 
 std::string DaemonTest::daemonLog() { return readFile(m_logPath); }
 
+bool DaemonTest::waitForCall(const std::string& tool, const std::string& notLast) {
+    return device::waitFor(
+        [&] {
+            for (const auto& call : device::readCalls()) {
+                if (call.size() > 1 && call.front() == tool && call.back() != notLast) return true;
+            }
+            return false;
+        },
+        10s);
+}
+
 bool DaemonTest::waitForLog(const std::string& needle, std::size_t from) {
     return device::waitFor(
         [&] {

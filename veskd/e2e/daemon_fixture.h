@@ -37,6 +37,10 @@ class DaemonTest : public ::testing::Test {
     // answered: the next request's reply is the first thing that arrives.
     void expectNoReply(Connection& client, const std::string& text);
 
+    // Waits until the device has recorded a call of `tool` whose last argument is not
+    // `notLast` (a start is answered before its routine runs the tool).
+    bool waitForCall(const std::string& tool, const std::string& notLast = "");
+
     // Waits until the daemon's log holds `needle` (counting from `from`).
     bool waitForLog(const std::string& needle, std::size_t from = 0);
     std::string daemonLog();

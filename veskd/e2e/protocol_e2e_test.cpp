@@ -256,16 +256,7 @@ TEST_F(ProtocolTest, RestartAfterRebootKeepsTheLogBuffers) {
     }
     // The start is answered before its routine runs: let its buffer clear be recorded before
     // the restart, so that only the restart's own calls are looked at.
-    ASSERT_TRUE(device::waitFor(
-        [] {
-            for (const auto& call : device::readCalls()) {
-                if (call.size() > 1 && call[0] == "/system/bin/logcat" && call.back() != "-c") {
-                    return true;
-                }
-            }
-            return false;
-        },
-        std::chrono::seconds(10)));
+    ASSERT_TRUE(waitForCall("/system/bin/logcat", "-c"));
     killDaemon();
     device::clearCalls();
     startDaemon();

@@ -108,6 +108,8 @@ TEST_F(StartupTest, StoredListIsRestartedOnlyWhenLogAutoIsYes) {
         EXPECT_EQ(request(*client, "serial:1;action:catch_log;type:tcpdump", 1, 1),
                   (Lines{{1, "tcpdump", 0}}));
     }
+    // Only the calls of the restarted daemon are looked at.
+    ASSERT_TRUE(waitForCall("/system/bin/tcpdump"));
     const std::size_t from = restart([] { device::clearCalls(); });
     const Lines lines = greeting();
     EXPECT_EQ(find(lines, -2), nullptr);
