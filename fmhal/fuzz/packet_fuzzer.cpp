@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include "FmIoctlHci/FmIoctlHal.h"
@@ -44,6 +45,15 @@ void countDrops(const struct __android_logger_data* data, const char* message) {
 
 android::sp<FmIoctlHal> g_hal;
 
+// Before the statics go: the radio's reader (if a packet turned the radio on) is woken by a
+// fresh driver, ends and is joined, so nothing sends events while the client is released.
+void stopReader() {
+    fm_radio::reset();
+    auto* state = FmIoctlHal::fmhal;
+    if (state->reader_thread.joinable()) state->reader_thread.join();
+    FmIoctlHal::event_cb.clear();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -56,6 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     state->hal_state = FM_HAL_READY;
     FmIoctlHal::fmhal = state;
     FmIoctlHal::event_cb = new Counter();
+    atexit(stopReader);
     return state->radio_fd >= 0 ? 0 : 1;
 }
 
