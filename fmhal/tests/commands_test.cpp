@@ -579,6 +579,16 @@ TEST_F(FmCommandTableTest, TurnOnStartsTheReaderWhichAnswers) {
               fm_radio::requestTexts());
 }
 
+TEST_F(FmCommandTableTest, RefusedCalibrationFailsTurnOnOnLisset) {
+    writeCalibrationFile(Bytes(23, 0x11));
+    ASSERT_NO_FATAL_FAILURE(ready(nullptr));
+    fm_radio::failNext(Op::SetExtCtrls, 1);
+    // The radio is on and its reader answers; the command itself has failed.
+    ASSERT_NO_FATAL_FAILURE(radioOn());
+    EXPECT_EQ(1u, logs.count(ANDROID_LOG_ERROR, "FmTurnOn: set calibration failed\n"));
+    EXPECT_EQ(1u, logs.count(ANDROID_LOG_ERROR, "ioctl opcode 0x4c01 failed ret -1"));
+}
+
 TEST_F(FmCommandTableTest, RefusedTurnOnIsNotAnswered) {
     ASSERT_NO_FATAL_FAILURE(ready("kestrel"));
     fm_radio::failNext(Op::SetCtrl, 3, kPriv + 0x04);

@@ -95,6 +95,12 @@ TEST_F(FmReaderTest, UnknownAndIgnoredCodesSendNothing) {
     EXPECT_EQ(2u, logs.count(ANDROID_LOG_DEBUG, "fmReaderThread: Unknown event"));
 }
 
+TEST_F(FmReaderTest, BatchLongerThanOneBufferIsReadInTurns) {
+    const Bytes codes(300, 0x03);
+    EXPECT_EQ(std::vector<Bytes>(codes.size(), Bytes{0x05, 0x00}), batch(codes, codes.size()));
+    EXPECT_EQ(0u, fm_radio::pendingEvents());
+}
+
 TEST_F(FmReaderTest, FailedDataReadDropsOnlyThatEvent) {
     fm_radio::failNext(fm_radio::Op::Read, 1, 2);  // the radio text buffer
     fm_radio::setBuffer(3, {'P', 'S'});
