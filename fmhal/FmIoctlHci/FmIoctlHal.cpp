@@ -82,7 +82,9 @@ Return<void> FmIoctlHal::initialize(const sp<IFmHciCallbacks>& cb) {
 
 int FmIoctlHal::initializationCompleteCallBack(int status) {
     if (status == 0) {
-        fmhal->hal_state = FM_HAL_READY;
+        // A close that came before the worker got going has already told it to stop: the
+        // worker then ends instead of waiting for commands.
+        if (!fmhal->closing) fmhal->hal_state = FM_HAL_READY;
         if (!event_cb->initializationComplete(Status::SUCCESS).isOk()) {
             FMLOGE("%s:Unable to call initializationComplete()", "initializationCompleteCallBack");
         }
@@ -127,6 +129,7 @@ Return<void> FmIoctlHal::close() {
     {
         // Taken only while the worker waits (or has ended), so it sees the state change.
         std::lock_guard<std::mutex> guard(fmhal->cmd_lock);
+        fmhal->closing = true;
         fmhal->hal_state = FM_HAL_NOT_READY;
         fmhal->cmd_cond.notify_one();
     }

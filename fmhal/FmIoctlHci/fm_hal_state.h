@@ -22,6 +22,7 @@ struct fm_hal_state_t {
     uint8_t* pending_cmd = nullptr;           // the one command not yet executed, or null
     size_t pending_len = 0;                   // its length in bytes
     std::atomic<bool> reader_running{false};  // the event reader has not ended yet
+    bool closing = false;                     // close has begun; set and read under cmd_lock
 };
 
 // Command packet: le16 opcode, parameter length byte, parameters.

@@ -150,6 +150,23 @@ TEST_F(FmIoctlPathTest, CloseWithRadioOnTurnsItOffFirst) {
     EXPECT_EQ(1u, logs.count(ANDROID_LOG_DEBUG, " unlink  to death recipient "));
 }
 
+TEST_F(FmIoctlPathTest, CloseRightAfterInitialiseDoesNotHang) {
+    // The worker may not have started opening the device yet when close comes: it must
+    // still end instead of reporting ready and waiting for commands nobody sends.
+    ASSERT_NO_FATAL_FAILURE(load("kestrel"));
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        SCOPED_TRACE(cycle);
+        auto done = std::async(std::launch::async, [&] {
+            host.initialize();
+            host.close();
+        });
+        ASSERT_EQ(std::future_status::ready, done.wait_for(kWait)) << "close hangs";
+        EXPECT_EQ(0, fm_radio::openDescriptors());
+        host.killClient();  // a fresh client object
+    }
+    closed = true;
+}
+
 TEST_F(FmIoctlPathTest, CloseAndInitialiseAgain) {
     ASSERT_NO_FATAL_FAILURE(load(nullptr));
     for (int cycle = 0; cycle < 4; ++cycle) {
