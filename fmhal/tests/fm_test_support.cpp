@@ -4,6 +4,7 @@
 #include <android/log.h>
 #include <device/device_testing.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -72,6 +73,7 @@ Bytes readFile(const std::string& path) {
 void FmHalTest::SetUp() {
     ASSERT_TRUE(device::insideDevice()) << "run through device-run";
     ASSERT_TRUE(fm_radio::installDeviceFiles());
+    unlink(kCalibrationFile);  // each test starts without one
     fm_radio::reset();
     bt_transport::reset();
     tamu_standin::reset();
@@ -86,7 +88,12 @@ void FmHalTest::TearDown() {
 }
 
 void FmHalTest::load(const char* soc) {
-    if (soc != nullptr) device::setDeviceProperty(kSocProperty, soc);
+    // Unset means unset, whatever an earlier test of the same process set.
+    if (soc != nullptr) {
+        device::setDeviceProperty(kSocProperty, soc);
+    } else {
+        device::clearDeviceProperty(kSocProperty);
+    }
     std::string error;
     ASSERT_TRUE(host.load(FMHAL_LIBRARY, &error)) << error;
 }

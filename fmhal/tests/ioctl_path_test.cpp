@@ -1,6 +1,7 @@
 // The ioctl path's front: opening the device, the pending-command slot and closing.
 #include <android/log.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <future>
 
@@ -95,6 +96,40 @@ TEST_F(FmIoctlPathTest, FailedCalibrationFailsInitialisation) {
     const auto status = host.client()->waitForInit(kWait);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(fm_service::Status::INITIALIZATION_ERROR, *status);
+}
+
+TEST_F(FmIoctlPathTest, TransportModuleFailuresFailInitialisation) {
+    static const char kParameter[] = "/sys/module/radio_corva_transport/parameters/fmsmd_set";
+    struct Case {
+        const char* parameter_link;  // null: no parameter file at all
+        const char* line;
+    };
+    const Case cases[] = {
+        {nullptr, "fmsmd_set device node open failed"},
+        {"/dev/full", "fmDeviceNodeInit: write error: -1 (No space left on device)"},
+    };
+    ASSERT_NO_FATAL_FAILURE(load("lisset"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(0, unlink(kParameter));
+        if (c.parameter_link) {
+            ASSERT_EQ(0, symlink(c.parameter_link, kParameter));
+        }
+        host.initialize();
+        const auto status = host.client()->waitForInit(kWait);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(fm_service::Status::INITIALIZATION_ERROR, *status);
+        EXPECT_EQ(1u, logs.count(ANDROID_LOG_ERROR, c.line));
+        EXPECT_EQ(0u, logs.count("fmDeviceNodeInit: inserted the radio transport module"));
+        host.close();
+        EXPECT_EQ(0, fm_radio::openDescriptors());
+        host.killClient();  // a fresh client object
+        unlink(kParameter);
+        ASSERT_TRUE(fm_radio::installDeviceFiles());
+    }
+    EXPECT_EQ(2u, logs.count(ANDROID_LOG_ERROR,
+                             "fmDoIoctlThread: failed to intialize radio device node"));
+    closed = true;
 }
 
 TEST_F(FmIoctlPathTest, ShortPacketIsDroppedWithItsLine) {
