@@ -39,6 +39,33 @@ TEST_F(FmIoctlPathTest, DeviceThatCannotBeOpenedFailsInitialisation) {
     EXPECT_EQ(1u, logs.count("sendHciCommand fmhal is not initialized, Igonre the command"));
 }
 
+TEST_F(FmIoctlPathTest, FailedCompletionReportIsOnlyLogged) {
+    struct Case {
+        bool open_fails;
+        const char* line;
+    };
+    const Case cases[] = {
+        {false, "initializationCompleteCallBack:Unable to call initializationComplete()"},
+        {true, "initializationCompleteCallBack:Unable to call initializationComplete(ERR)"},
+    };
+    ASSERT_NO_FATAL_FAILURE(load("kestrel"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        if (c.open_fails) fm_radio::failNext(fm_radio::Op::Open, 1);
+        host.client()->failDeliveries(true);
+        host.initialize();
+        EXPECT_TRUE(logs.waitFor(c.line));
+        host.client()->failDeliveries(false);
+        // Ready all the same after a successful opening: commands are taken.
+        host.send({0x03, 0x4C, 0x00});
+        EXPECT_EQ(c.open_fails ? 1u : 0u,
+                  logs.count("sendHciCommand fmhal is not initialized, Igonre the command"));
+        host.close();
+        host.killClient();  // a fresh client object
+    }
+    closed = true;
+}
+
 TEST_F(FmIoctlPathTest, OtherFamiliesSkipTransportModuleAndCalibration) {
     ASSERT_NO_FATAL_FAILURE(ready("kestrel"));
     EXPECT_EQ("", fm_radio::transportModuleParameter());
