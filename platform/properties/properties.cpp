@@ -11,7 +11,8 @@ extern "C" int property_get(const char* key, char* value, const char* default_va
     const char* source = default_value ? default_value : "";
     std::string stored;
     if (key) {
-        if (auto found = props::get(key)) {
+        // As on the device, a property set to the empty string reads as its default.
+        if (auto found = props::get(key); found && !found->empty()) {
             stored = std::move(*found);
             source = stored.c_str();
         }

@@ -48,7 +48,9 @@ TEST_F(PropertiesTest, RoundTripAndDefaults) {
     EXPECT_STREQ(value, "/sdcard/logs/");
 
     EXPECT_EQ(property_set("persist.vendor.vesk.path", ""), 0);
-    EXPECT_EQ(property_get("persist.vendor.vesk.path", value, "x"), 0);
+    EXPECT_EQ(property_get("persist.vendor.vesk.path", value, "x"), 1);
+    EXPECT_STREQ(value, "x");
+    EXPECT_EQ(property_get("persist.vendor.vesk.path", value, nullptr), 0);
     EXPECT_STREQ(value, "");
 }
 
