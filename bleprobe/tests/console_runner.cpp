@@ -132,9 +132,7 @@ ConsoleResult run_console(const ConsoleRun& run) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(line.c_str() + 7)));
         } else {
             bool partial = line.rfind("@partial ", 0) == 0;
-            std::string text = partial ? line.substr(9) : line + "\n";
-            for (size_t at; (at = text.find("$DATA")) != std::string::npos;)
-                text.replace(at, 5, run.data_dir);
+            std::string text = with_data_dir(partial ? line.substr(9) : line + "\n", run.data_dir);
             if (write(in_pipe[1], text.data(), text.size()) < 0) break;
         }
     }
@@ -167,6 +165,11 @@ std::string calls_after_startup(const std::string& calls) {
     const std::string last = "test_l2cap.register set\n";
     size_t at = calls.find(last);
     return at == std::string::npos ? calls : calls.substr(at + last.size());
+}
+
+std::string with_data_dir(std::string text, const std::string& dir) {
+    for (size_t at; (at = text.find("$DATA")) != std::string::npos;) text.replace(at, 5, dir);
+    return text;
 }
 
 }  // namespace bleprobe_test

@@ -39,4 +39,7 @@ std::string calls_after_startup(const std::string& calls);
 
 std::string read_file(const std::string& path);
 
+// TEXT with every "$DATA" replaced by DIR.
+std::string with_data_dir(std::string text, const std::string& dir);
+
 }  // namespace bleprobe_test

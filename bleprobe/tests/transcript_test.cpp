@@ -8,7 +8,7 @@
 //              "@help" at the end of a line stands for the whole command list
 //   calls      expected stack calls after the start-up's last one
 //   exit       the expected exit status (default 0)
-// "$DATA" in an input line stands for this folder (files that commands read).
+// "$DATA" in an input, output or call line stands for this folder (files that commands read).
 // Lines before the first section are comments.
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -85,8 +85,8 @@ TEST_P(Transcript, MatchesOutputAndCalls) {
     int expected_exit = sections.count("exit") ? std::stoi(sections["exit"]) : 0;
     EXPECT_EQ(result.exit_status, expected_exit);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(after_startup(result.out), sections["stdout"]);
-    EXPECT_EQ(calls_after_startup(result.calls), sections["calls"]);
+    EXPECT_EQ(after_startup(result.out), with_data_dir(sections["stdout"], kDir));
+    EXPECT_EQ(calls_after_startup(result.calls), with_data_dir(sections["calls"], kDir));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bleprobe, Transcript, ::testing::ValuesIn(transcript_names()),
