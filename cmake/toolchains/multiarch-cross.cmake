@@ -1,0 +1,21 @@
+# Shared part of the toolchain files for Debian's cross compilers with the target's multiarch
+# development packages (libdrm-dev for its architecture). The including file sets
+# CMAKE_SYSTEM_PROCESSOR, VENDOR_CROSS_TRIPLET and VENDOR_CROSS_QEMU. Programs built with it
+# run on the host under the user-mode emulator; binfmt_misc need not know it, CMake runs them
+# through the emulator.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_C_COMPILER ${VENDOR_CROSS_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${VENDOR_CROSS_TRIPLET}-g++)
+
+# Target libraries live in the multiarch folders; there is no target pkg-config wrapper.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${VENDOR_CROSS_TRIPLET}/pkgconfig:/usr/share/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+set(CMAKE_FIND_ROOT_PATH /usr/${VENDOR_CROSS_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# -L: the emulator finds the target's C and C++ libraries under the cross prefix.
+find_program(VENDOR_CROSS_EMULATOR ${VENDOR_CROSS_QEMU} REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VENDOR_CROSS_EMULATOR} -L /usr/${VENDOR_CROSS_TRIPLET})
