@@ -90,14 +90,12 @@ std::string get_uuid_str(const char** cursor, int length) {
         case 4:
             uuid = take(8) + base_tail;
             break;
-        case 16: {
-            std::string raw = take(32);
-            for (size_t i = 0; i < raw.size(); ++i) {
-                if (i == 8 || i == 12 || i == 16 || i == 20) uuid += '-';
-                uuid += raw[i];
-            }
+        case 16:
+            // Each dash stands at its place also when the line ended before it, so a
+            // field of fewer than 32 characters never reads as a 16- or 32-bit UUID.
+            for (size_t group : {8, 4, 4, 4}) uuid += take(group) + '-';
+            uuid += take(12);
             break;
-        }
         default:
             printf("%s:: ERROR: no matching uuid \n", "get_uuid_str");
             break;

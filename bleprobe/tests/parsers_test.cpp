@@ -130,6 +130,8 @@ TEST(BleprobeGetUuidStr, BuildsTextFromRawCharacters) {
         // characters are copied unchecked; a line that ends early gives a short text
         {"zz", 2, "0000zz-0000-1000-8000-00805F9B34FB", "",
          "get_uuid_str:: uuid_str = 0000zz-0000-1000-8000-00805F9B34FB \n"},
+        // a 16-byte field keeps its dashes where the line ended early
+        {"1800", 16, "1800----", "", "get_uuid_str:: uuid_str = 1800---- \n"},
     };
     for (const auto& c : cases) {
         const char* cursor = c.text;
@@ -138,6 +140,29 @@ TEST(BleprobeGetUuidStr, BuildsTextFromRawCharacters) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.text;
         EXPECT_EQ(uuid, c.uuid) << c.text;
         EXPECT_STREQ(cursor, c.left) << c.text;
+    }
+}
+
+// A 128-bit field needs all 32 characters: a shorter one must not pass for a 16- or 32-bit
+// UUID, nor for a 128-bit one with its last digit missing.
+TEST(BleprobeGetUuidStr, SixteenByteFieldOfFewerCharactersDoesNotParse) {
+    const struct {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"1800", false},
+        {"12345678", false},
+        {"0000180000001000800000805F9B34F", false},
+        {"0000180000001000800000805F9B34FB", true},
+    };
+    for (const auto& c : cases) {
+        const char* cursor = c.text;
+        testing::internal::CaptureStdout();
+        std::string text = get_uuid_str(&cursor, 16);
+        testing::internal::GetCapturedStdout();
+        bool valid = !c.valid;
+        bluetooth::Uuid::FromString(text, &valid);
+        EXPECT_EQ(valid, c.valid) << c.text << " gave " << text;
     }
 }
 

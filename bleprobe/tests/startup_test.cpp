@@ -229,18 +229,36 @@ INSTANTIATE_TEST_SUITE_P(
                          "interfacesError in loading L2CAP test interface ",
                          "gatt.init", "vendor.get_test_ops 0\n"}));
 
+// When the first fetch of the L2CAP test table gives nothing, the second one is kept: the
+// callbacks are registered with it and the L2CAP commands use it.
+TEST(BleprobeStartup, KeepsTheSecondL2capTableFetch) {
+    ConsoleRun run;
+    run.scenario = "on enable adapter_state 1\nabsent test0#1\n";
+    run.input = {"le_coc_disconnect 5", "quit"};
+    ConsoleResult result = run_console(run);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_THAT(result.out, HasSubstr("GATT IF INIT Done\n\n Before l2cap init\n"
+                                      "Get L2cap testapp interfaces\n after l2cap init>"));
+    std::string calls = kStartupCalls;
+    const std::string registration = "test_l2cap.register set\n";
+    calls.insert(calls.find(registration), "vendor.get_test_ops 0\n");
+    EXPECT_EQ(result.calls, calls + "test_l2cap.disconnect_req 0x5\n");
+}
+
 // A failed init fetches no vendor interface; the console then cannot reach the test tables
-// and ends as when the vendor interface is missing.
+// and ends with status 0 after the enable pauses, naming the failed init as the cause.
 TEST(BleprobeStackLoading, FailedInitEndsBeforeTheTestTables) {
     ConsoleRun run;
     run.scenario = "status init 1\n";
     run.input = {"quit"};
     ConsoleResult result = run_console(run);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_THAT(result.out,
-                HasSubstr("INIT BT \nHAL REQUEST FAILED status : 1 (BT_STATUS_FAIL)\n"));
-    EXPECT_THAT(result.out, HasSubstr("Error in loading vendor interface \n"));
-    EXPECT_EQ(result.calls.find("get_test_ops"), std::string::npos);
+    EXPECT_THAT(result.out, EndsWith("INIT BT \nHAL REQUEST FAILED status : 1 (BT_STATUS_FAIL)\n"
+                                     "ENABLE BT\nHAL REQUEST SUCCESS\n"
+                                     "Error in initialising the Bluetooth stack \n"));
+    EXPECT_EQ(result.calls,
+              "init guest=0 common_criteria=0 config_compare=0 flags=null atv=0 data_dir=null\n"
+              "sleep 5\nenable\nsleep 5\n");
 }
 
 }  // namespace

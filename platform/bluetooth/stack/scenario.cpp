@@ -1,6 +1,7 @@
 // The scenario: a text file named by ZENK_BT_SCENARIO, one directive a line.
 //   status OP[#N] VALUE                every call of OP (only the N-th with #N) returns VALUE
-//   absent PROFILE                     get_profile_interface(PROFILE) returns null
+//   absent PROFILE[#N]                 get_profile_interface(PROFILE) returns null (only
+//                                      at the N-th fetch of PROFILE with #N)
 //   on OP[#N] [after MS] EVENT ARGS    after a call of OP (only the N-th with #N) the stack
 //                                      fires EVENT; with "after" it fires MS milliseconds
 //                                      later and the call does not wait for it
@@ -24,9 +25,15 @@ struct Rule {
     Reaction reaction;
 };
 
+// A table the stack withholds: at every fetch, or only at the N-th.
+struct Absent {
+    std::string profile;
+    unsigned only_fetch = 0;  // 0: every fetch
+};
+
 struct Scenario {
     std::map<std::string, long long> status;
-    std::vector<std::string> absent;
+    std::vector<Absent> absent;
     std::vector<Rule> rules;
 };
 
@@ -35,17 +42,22 @@ struct Scenario {
     std::_Exit(3);
 }
 
+// Splits "NAME#N" into NAME and N (0 without "#N").
+unsigned split_count(const char* path, int number, std::string* name) {
+    size_t hash = name->find('#');
+    if (hash == std::string::npos) return 0;
+    long long n = 0;
+    if (!parse_number(name->substr(hash + 1), &n) || n < 1 || n > 1000000)
+        fail(path, number, "bad call number");
+    name->resize(hash);
+    return static_cast<unsigned>(n);
+}
+
 void parse_rule(const char* path, int number, std::istringstream& words, Scenario* out) {
     Rule rule;
     std::string op;
     words >> op;
-    size_t hash = op.find('#');
-    if (hash != std::string::npos) {
-        long long n = 0;
-        if (!parse_number(op.substr(hash + 1), &n) || n < 1) fail(path, number, "bad call number");
-        rule.only_call = static_cast<unsigned>(n);
-        op.resize(hash);
-    }
+    rule.only_call = split_count(path, number, &op);
     rule.op = op;
     std::string word;
     words >> word;
@@ -85,9 +97,10 @@ Scenario load() {
                 fail(path, number, "bad status");
             scenario.status[op] = v;
         } else if (directive == "absent") {
-            std::string profile;
-            words >> profile;
-            scenario.absent.push_back(profile);
+            Absent absent;
+            words >> absent.profile;
+            absent.only_fetch = split_count(path, number, &absent.profile);
+            scenario.absent.push_back(absent);
         } else if (directive == "on") {
             parse_rule(path, number, words, &scenario);
         } else {
@@ -112,8 +125,16 @@ long long scenario_status(const std::string& op, long long fallback) {
 }
 
 bool scenario_absent(const std::string& profile) {
-    for (const auto& name : scenario().absent)
-        if (name == profile) return true;
+    static std::mutex lock;
+    static std::map<std::string, unsigned> fetches;
+    unsigned fetch;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        fetch = ++fetches[profile];
+    }
+    for (const auto& absent : scenario().absent)
+        if (absent.profile == profile && (absent.only_fetch == 0 || absent.only_fetch == fetch))
+            return true;
     return false;
 }
 

@@ -33,6 +33,7 @@ struct Reaction {
 // Loads ZENK_BT_SCENARIO once; exits the process on a malformed file.
 void scenario_load();
 long long scenario_status(const std::string& op, long long fallback = 0);
+// Whether this fetch of profile is withheld; each call counts as one fetch.
 bool scenario_absent(const std::string& profile);
 // Reactions to the count-th call (from 1) of op.
 std::vector<Reaction> scenario_reactions(const std::string& op, unsigned count);
