@@ -1,0 +1,194 @@
+// Mode setting, flipping, gamma and cursors on a display of several CRTCs, one of them with a
+// gamma table, checked call by call through the recording stand-in of the display library.
+#include <drm_fourcc.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_drm.h"
+#include "fake_snapshot.h"
+#include "modeset.h"
+#include "modeset_steps.h"
+
+namespace {
+
+using fake_drm::wait_outcome;
+using lines = std::vector<std::string>;
+
+const std::vector<fake_snapshot::property> gamma_crtc_properties = {
+    {1, "DEGAMMA_LUT"}, {2, "CTM"}, {3, "GAMMA_LUT"}, {4, "MODE_ID"}, {5, "ACTIVE"}};
+const std::vector<fake_snapshot::property> plain_crtc_properties = {{4, "MODE_ID"}, {5, "ACTIVE"}};
+const std::vector<fake_snapshot::property> connector_properties = {{6, "CRTC_ID"}};
+const std::vector<fake_snapshot::property> plane_properties = {
+    {7, "FB_ID"},  {8, "CRTC_ID"}, {9, "SRC_X"},   {10, "SRC_Y"},  {11, "SRC_W"},
+    {12, "SRC_H"}, {13, "CRTC_X"}, {14, "CRTC_Y"}, {15, "CRTC_W"}, {16, "CRTC_H"}};
+
+// Standard input holding one key press, for the wait before the teardown.
+class key_on_stdin {
+  public:
+    key_on_stdin() {
+        int fds[2];
+        if (pipe(fds) != 0 || write(fds[1], "\n", 1) != 1) ADD_FAILURE() << "no key pipe";
+        saved_ = dup(STDIN_FILENO);
+        dup2(fds[0], STDIN_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+    }
+    ~key_on_stdin() {
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
+        std::clearerr(stdin);
+    }
+    key_on_stdin(const key_on_stdin&) = delete;
+    key_on_stdin& operator=(const key_on_stdin&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
+struct run_result {
+    int status;
+    std::string out, err;
+};
+
+// A display of `crtcs` CRTCs from id 100 and as many connectors from id 20, each offering
+// 1920x1080 and 1280x720 at 60 Hz (and 640x480 from the third on); the first CRTC has a gamma
+// table. Plane 40 can show XR24 and C8 on the first two CRTCs.
+class ModesetCalls : public testing::Test {
+  protected:
+    void build(size_t crtcs, fake_drm::script script = {}) {
+        std::vector<uint32_t> ids;
+        for (uint32_t i = 0; i < crtcs; ++i) ids.push_back(100 + i);
+        display_ = std::make_unique<fake_snapshot>(ids);
+        fake_snapshot& s = *display_;
+        s.dev.fd = fake_drm::reset(std::move(script));
+        s.add_encoder(10, (1u << crtcs) - 1, 0);
+        for (uint32_t i = 0; i < crtcs; ++i) {
+            s.add_connector(20 + i, {10},
+                            {fake_snapshot::mode("1920x1080", 1920, 1080, 60),
+                             fake_snapshot::mode("1280x720", 1280, 720, 60),
+                             fake_snapshot::mode("640x480", 640, 480, 60)});
+            s.add_properties(&s.resources.connectors[i].properties, connector_properties);
+            s.add_properties(&s.resources.crtcs[i].properties,
+                             i == 0 ? gamma_crtc_properties : plain_crtc_properties);
+        }
+        s.add_plane(40, {DRM_FORMAT_XRGB8888, DRM_FORMAT_C8}, 0b11, 0);
+        s.add_properties(&s.resources.planes[0].properties, plane_properties);
+        for (const auto* list :
+             {&gamma_crtc_properties, &connector_properties, &plane_properties}) {
+            for (const fake_snapshot::property& p : *list) fake_drm::name_property(p.id, p.name);
+        }
+    }
+
+    // The requests of a command line, with their connectors resolved.
+    void parse(std::vector<std::string> args) {
+        args_ = std::move(args);
+        args_.insert(args_.begin(), "kmsprobe");
+        std::vector<char*> argv;
+        for (std::string& a : args_) argv.push_back(a.data());
+        ASSERT_EQ(parse_options(static_cast<int>(argv.size()), argv.data(), &options_),
+                  parse_status::ok);
+        for (pipe_request& pipe : options_.pipes) {
+            ASSERT_EQ(resolve_pipe_connectors(display_->resources, &pipe), 0);
+        }
+    }
+
+    // Carries the requests out up to the teardown after the key press.
+    run_result run() {
+        key_on_stdin key;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        kms_device* dev = &display_->dev;
+        const int status = options_.use_atomic ? run_atomic_requests(dev, &options_)
+                                               : run_legacy_requests(dev, &options_);
+        std::fflush(stdout);
+        std::string out = testing::internal::GetCapturedStdout();
+        return {status, out, testing::internal::GetCapturedStderr()};
+    }
+
+    std::unique_ptr<fake_snapshot> display_;
+    std::vector<std::string> args_;
+    kms_options options_;
+};
+
+// ---- legacy --------------------------------------------------------------------------------
+
+// One framebuffer as wide as all modes together and as tall as the tallest, in the first
+// pipe's format; each CRTC scans out from where the previous mode ends, and gets its gamma.
+TEST_F(ModesetCalls, LegacyPipesSideBySide) {
+    const std::string ramp =
+        "CrtcSetGamma crtc 101 size 256: [1] 0100,0100,0100 [15] 0f00,0f00,0f00 [255] "
+        "ff00,ff00,ff00";
+    const std::string palette = "[1] c000,c000,0000 [15] ff00,ff00,ff00 [255] 0000,0000,0000";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        lines calls;
+    } cases[] = {
+        {{"-s", "20@100:1920x1080", "-s", "21@101:1280x720"},
+         "setting mode 1920x1080-60Hz@XR24 on connectors 20, crtc 100\n"
+         "setting mode 1280x720-60Hz@XR24 on connectors 21, crtc 101\n",
+         {"CreateDumb 3200x1080 bpp 32: handle 1", "AddFB2 1: 3200x1080 XR24 handle 1 flags 0",
+          "SetCrtc 100 fb 1 at 0,0 connectors 20 mode 1920x1080", "DirtyFB 1 clips 0",
+          "SetProperty 100 type cccccccc DEGAMMA_LUT=0", "SetProperty 100 type cccccccc CTM=0",
+          "SetProperty 100 type cccccccc GAMMA_LUT=0",
+          "SetCrtc 101 fb 1 at 1920,0 connectors 21 mode 1280x720", "DirtyFB 1 clips 0", ramp,
+          "RmFB 1", "DestroyDumb 1"}},
+        // The shorter mode first: the height is the tallest, the format the first pipe's.
+        {{"-s", "21@101:1280x720@C8", "-s", "20@100:1920x1080"},
+         "setting mode 1280x720-60Hz@C8 on connectors 21, crtc 101\n"
+         "setting mode 1920x1080-60Hz@XR24 on connectors 20, crtc 100\n",
+         {"CreateDumb 3200x1080 bpp 8: handle 1", "AddFB2 1: 3200x1080 C8   handle 1 flags 0",
+          "SetCrtc 101 fb 1 at 0,0 connectors 21 mode 1280x720", "DirtyFB 1 clips 0",
+          "CrtcSetGamma crtc 101 size 256: " + palette,
+          "SetCrtc 100 fb 1 at 1280,0 connectors 20 mode 1920x1080", "DirtyFB 1 clips 0",
+          "SetProperty 100 type cccccccc DEGAMMA_LUT=0", "SetProperty 100 type cccccccc CTM=0",
+          "SetProperty 100 type cccccccc GAMMA_LUT=0", "RmFB 1", "DestroyDumb 1"}},
+        // The C8 palette goes to a gamma table in a blob that the property set holds.
+        {{"-s", "20@100:1920x1080@C8", "-s", "21@101:640x480"},
+         "setting mode 1920x1080-60Hz@C8 on connectors 20, crtc 100\n"
+         "setting mode 640x480-60Hz@XR24 on connectors 21, crtc 101\n",
+         {"CreateDumb 2560x1080 bpp 8: handle 1", "AddFB2 1: 2560x1080 C8   handle 1 flags 0",
+          "SetCrtc 100 fb 1 at 0,0 connectors 20 mode 1920x1080", "DirtyFB 1 clips 0",
+          "CreatePropertyBlob 1: 2048 bytes lut " + palette,
+          "SetProperty 100 type cccccccc DEGAMMA_LUT=0", "SetProperty 100 type cccccccc CTM=0",
+          "SetProperty 100 type cccccccc GAMMA_LUT=1", "DestroyPropertyBlob 1",
+          "SetCrtc 101 fb 1 at 1920,0 connectors 21 mode 640x480", "DirtyFB 1 clips 0", ramp,
+          "RmFB 1", "DestroyDumb 1"}},
+    };
+    for (const auto& c : cases) {
+        build(2);
+        parse(c.args);
+        const run_result r = run();
+        EXPECT_EQ(r.status, 0) << c.args[1];
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(fake_drm::log(), c.calls) << c.args[1];
+    }
+}
+
+// Every wait of the flip loop gets the full 3 seconds again, also after one ran out.
+TEST_F(ModesetCalls, LegacyFlipLoopWaitsAfreshEachTime) {
+    build(2, {0, 0, {wait_outcome::timeout, wait_outcome::flip_done, wait_outcome::timeout}});
+    parse({"-v", "-s", "20@100:1920x1080", "-s", "21@101:1280x720"});
+    const run_result r = run();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "select timed out or error (ret 0)\n"
+              "select timed out or error (ret 0)\n");
+    EXPECT_EQ(fake_drm::log({"AddFB2", "PageFlip", "select", "HandleEvent", "RmFB"}),
+              (lines{"AddFB2 1: 3200x1080 XR24 handle 1 flags 0",
+                     "AddFB2 2: 3200x1080 XR24 handle 2 flags 0", "PageFlip crtc 100 fb 2 flags 1",
+                     "PageFlip crtc 101 fb 2 flags 1", "select time-out 3.000000",
+                     "select time-out 3.000000", "HandleEvent version 4",
+                     "PageFlip crtc 100 fb 1 flags 1", "PageFlip crtc 101 fb 1 flags 1",
+                     "select time-out 3.000000", "select time-out 3.000000", "RmFB 2", "RmFB 1"}));
+}
+
+}  // namespace
