@@ -191,4 +191,45 @@ TEST_F(ModesetCalls, LegacyFlipLoopWaitsAfreshEachTime) {
                      "select time-out 3.000000", "select time-out 3.000000", "RmFB 2", "RmFB 1"}));
 }
 
+// The table holds 8 cursors: the pipes past it are named and the other eight animate.
+TEST_F(ModesetCalls, PipesPastTheEighthGetNoCursorAndTheRestAnimate) {
+    build(10);
+    std::vector<std::string> args = {"-C"};
+    for (int i = 0; i < 10; ++i) {
+        args.push_back("-s");
+        args.push_back(std::to_string(20 + i) + "@" + std::to_string(100 + i) + ":640x480");
+    }
+    parse(args);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    set_mode(&display_->dev, &options_);
+    set_cursors(&display_->dev, &options_);
+    // Step 0 sets every cursor in the table once; wait for that (or give up after 10 s).
+    for (int i = 0; i < 2000 && fake_drm::log({"SetCursor"}).size() < 8; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    clear_cursors(&display_->dev);
+    clear_mode(&display_->dev);
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "failed to init cursor for CRTC[108]\n"
+              "failed to init cursor for CRTC[109]\n");
+    EXPECT_NE(out.find("\nstarting cursorcursor stopped"), std::string::npos) << out;
+
+    std::set<std::string> crtcs;
+    for (const std::string& call : fake_drm::log({"SetCursor", "MoveCursor"})) {
+        crtcs.insert(call.substr(0, call.find(' ', call.find("crtc ") + 5)));
+    }
+    std::set<std::string> expected;
+    for (int i = 0; i < 8; ++i) {
+        expected.insert("SetCursor crtc " + std::to_string(100 + i));
+        // The thread may stop before step 1 moves them.
+        if (crtcs.count("MoveCursor crtc " + std::to_string(100 + i)) != 0) {
+            expected.insert("MoveCursor crtc " + std::to_string(100 + i));
+        }
+    }
+    EXPECT_EQ(crtcs, expected);
+}
+
 }  // namespace
