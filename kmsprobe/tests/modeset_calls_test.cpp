@@ -191,6 +191,50 @@ TEST_F(ModesetCalls, LegacyFlipLoopWaitsAfreshEachTime) {
                      "select time-out 3.000000", "select time-out 3.000000", "RmFB 2", "RmFB 1"}));
 }
 
+// ---- atomic --------------------------------------------------------------------------------
+
+const std::vector<std::string> atomic_args = {
+    "-a", "-s", "20@100:1920x1080", "-s", "21@101:1280x720", "-P", "40@100:640x480@C8"};
+
+// A failed commit and a request that cannot be allocated are told apart; each ends the tool
+// with status 1 once the framebuffers are removed.
+TEST_F(ModesetCalls, AtomicFailuresOfCommitAndAllocation) {
+    const std::string failed_request = "failed to allocate atomic request\n";
+    const struct {
+        const char* what;
+        bool flip;
+        fake_drm::script script;
+        std::string err;  // after the plane's test line
+        size_t commits;
+        lines removed;
+    } cases[] = {
+        {"first request", false, {1, 0, {}}, failed_request, 0, {}},
+        {"first commit", false, {0, 1, {}}, "Atomic Commit failed [1]\n", 1, {"RmFB 1"}},
+        {"request for the clearing", false, {2, 0, {}}, failed_request, 1, {"RmFB 1"}},
+        {"clearing commit", false, {0, 2, {}}, "Atomic Commit failed\n", 2, {"RmFB 1"}},
+        {"request for the second flip", true, {3, 0, {}}, failed_request, 2, {"RmFB 2", "RmFB 1"}},
+        {"second flip commit",
+         true,
+         {0, 3, {}},
+         "Atomic Commit failed [2]\n",
+         3,
+         {"RmFB 1", "RmFB 2"}},
+    };
+    for (const auto& c : cases) {
+        build(2, c.script);
+        std::vector<std::string> args = atomic_args;
+        if (c.flip) args.push_back("-v");
+        parse(args);
+        const run_result r = run();
+        EXPECT_EQ(r.status, 1) << c.what;
+        const std::string testing_line =
+            c.commits == 0 ? "" : "testing 640x480@C8 on plane 40, crtc 100\n";
+        EXPECT_EQ(r.err, testing_line + c.err) << c.what;
+        EXPECT_EQ(fake_drm::log({"AtomicCommit"}).size(), c.commits) << c.what;
+        EXPECT_EQ(fake_drm::log({"RmFB"}), c.removed) << c.what;
+    }
+}
+
 // The table holds 8 cursors: the pipes past it are named and the other eight animate.
 TEST_F(ModesetCalls, PipesPastTheEighthGetNoCursorAndTheRestAnimate) {
     build(10);
