@@ -26,11 +26,15 @@ bool renew_request(kms_device* dev) {
     return false;
 }
 
-// Commits the request being built; false after `failure` when the commit failed.
+// Commits the request being built; false after `failure` when the commit failed. The blobs
+// it refers to are destroyed either way: a committed state holds its own references, and a
+// refused request needs them no more.
 bool commit(kms_device* dev, const char* failure) {
-    if (drmModeAtomicCommit(dev->fd, dev->request, DRM_MODE_ATOMIC_ALLOW_MODESET, nullptr) == 0) {
-        return true;
-    }
+    const int ret =
+        drmModeAtomicCommit(dev->fd, dev->request, DRM_MODE_ATOMIC_ALLOW_MODESET, nullptr);
+    for (uint32_t blob_id : dev->request_blobs) drmModeDestroyPropertyBlob(dev->fd, blob_id);
+    dev->request_blobs.clear();
+    if (ret == 0) return true;
     std::fprintf(stderr, "%s", failure);
     return false;
 }

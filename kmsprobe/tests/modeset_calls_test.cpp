@@ -196,6 +196,67 @@ TEST_F(ModesetCalls, LegacyFlipLoopWaitsAfreshEachTime) {
 const std::vector<std::string> atomic_args = {
     "-a", "-s", "20@100:1920x1080", "-s", "21@101:1280x720", "-P", "40@100:640x480@C8"};
 
+const std::string mode_properties =
+    "20 CRTC_ID=100, 100 MODE_ID=1, 100 ACTIVE=1, 21 CRTC_ID=101, 101 MODE_ID=2, 101 ACTIVE=1";
+const std::string gamma_properties = "100 DEGAMMA_LUT=0, 100 CTM=0, 100 GAMMA_LUT=3";
+// The 640x480 plane centred on 1920x1080, showing framebuffer `fb`.
+std::string plane_at_centre(int fb) {
+    return "40 FB_ID=" + std::to_string(fb) +
+           ", 40 CRTC_ID=100, 40 SRC_X=0, 40 SRC_Y=0, 40 SRC_W=41943040, 40 SRC_H=31457280, "
+           "40 CRTC_X=640, 40 CRTC_Y=300, 40 CRTC_W=640, 40 CRTC_H=480";
+}
+
+// The mode and gamma blobs go into the first commit and are destroyed once it is done; the
+// clearing commit switches every pipe and plane off.
+TEST_F(ModesetCalls, AtomicBlobsLiveUntilTheirCommit) {
+    build(2);
+    parse(atomic_args);
+    const run_result r = run();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "setting mode 1920x1080-60Hz on connectors 20, crtc 100\n"
+              "setting mode 1280x720-60Hz on connectors 21, crtc 101\n");
+    EXPECT_EQ(r.err, "testing 640x480@C8 on plane 40, crtc 100\n");
+    EXPECT_EQ(
+        fake_drm::log(),
+        (lines{"CreatePropertyBlob 1: 68 bytes mode 1920x1080",
+               "CreatePropertyBlob 2: 68 bytes mode 1280x720",
+               "CreatePropertyBlob 3: 2048 bytes lut [1] c000,c000,0000 [15] "
+               "ff00,ff00,ff00 [255] 0000,0000,0000",
+               "CreateDumb 640x480 bpp 8: handle 1", "AddFB2 1: 640x480 C8   handle 1 flags 0",
+               "AtomicCommit flags 0x400: " + mode_properties + ", " + gamma_properties + ", " +
+                   plane_at_centre(1),
+               "DestroyPropertyBlob 1", "DestroyPropertyBlob 2", "DestroyPropertyBlob 3",
+               "AtomicCommit flags 0x400: 20 CRTC_ID=0, 100 MODE_ID=0, 100 ACTIVE=0, "
+               "21 CRTC_ID=0, 101 MODE_ID=0, 101 ACTIVE=0, 40 FB_ID=0, 40 CRTC_ID=0, "
+               "40 SRC_X=0, 40 SRC_Y=0, 40 SRC_W=0, 40 SRC_H=0, 40 CRTC_X=0, 40 CRTC_Y=0, "
+               "40 CRTC_W=0, 40 CRTC_H=0",
+               "RmFB 1", "DestroyDumb 1"}));
+}
+
+// Each flip commits the plane alone with its other buffer; gamma was set once, before.
+TEST_F(ModesetCalls, AtomicFlipsAlternateBuffersWithoutGamma) {
+    build(2, {0, 4, {}});
+    std::vector<std::string> args = atomic_args;
+    args.push_back("-v");
+    parse(args);
+    const run_result r = run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "testing 640x480@C8 on plane 40, crtc 100\nAtomic Commit failed [2]\n");
+    EXPECT_EQ(fake_drm::log({"AtomicCommit", "CreatePropertyBlob", "DestroyPropertyBlob", "RmFB"}),
+              (lines{"CreatePropertyBlob 1: 68 bytes mode 1920x1080",
+                     "CreatePropertyBlob 2: 68 bytes mode 1280x720",
+                     "CreatePropertyBlob 3: 2048 bytes lut [1] c000,c000,0000 [15] "
+                     "ff00,ff00,ff00 [255] 0000,0000,0000",
+                     "AtomicCommit flags 0x400: " + mode_properties + ", " + gamma_properties +
+                         ", " + plane_at_centre(1),
+                     "DestroyPropertyBlob 1", "DestroyPropertyBlob 2", "DestroyPropertyBlob 3",
+                     "AtomicCommit flags 0x400: " + plane_at_centre(2),
+                     "AtomicCommit flags 0x400: " + plane_at_centre(1),
+                     "AtomicCommit flags 0x400: " + plane_at_centre(2) + " (fails)", "RmFB 2",
+                     "RmFB 1"}));
+}
+
 // A failed commit and a request that cannot be allocated are told apart; each ends the tool
 // with status 1 once the framebuffers are removed.
 TEST_F(ModesetCalls, AtomicFailuresOfCommitAndAllocation) {
