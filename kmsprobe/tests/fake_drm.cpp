@@ -286,8 +286,12 @@ int drmModeAtomicCommit(int, const drmModeAtomicReqPtr req, uint32_t flags, void
 // The flip loop's wait, by the script: a time-out uses up the time-out as the kernel does.
 int select(int, fd_set* readable, fd_set* writable, fd_set* exceptional, timeval* timeout) {
     std::lock_guard<std::mutex> guard(lock);
-    record("select time-out %ld.%06ld", static_cast<long>(timeout->tv_sec),
-           static_cast<long>(timeout->tv_usec));
+    if (timeout == nullptr) {
+        record("select without time-out");
+    } else {
+        record("select time-out %ld.%06ld", static_cast<long>(timeout->tv_sec),
+               static_cast<long>(timeout->tv_usec));
+    }
     const fake_drm::wait_outcome outcome =
         waits < plan.waits.size() ? plan.waits[waits] : fake_drm::wait_outcome::key;
     ++waits;
@@ -296,7 +300,7 @@ int select(int, fd_set* readable, fd_set* writable, fd_set* exceptional, timeval
     }
     switch (outcome) {
         case fake_drm::wait_outcome::timeout:
-            *timeout = {0, 0};
+            if (timeout != nullptr) *timeout = {0, 0};
             return 0;
         case fake_drm::wait_outcome::flip_done:
             FD_SET(device, readable);

@@ -58,8 +58,8 @@ struct run_result {
 };
 
 // A display of `crtcs` CRTCs from id 100 and as many connectors from id 20, each offering
-// 1920x1080 and 1280x720 at 60 Hz (and 640x480 from the third on); the first CRTC has a gamma
-// table. Plane 40 can show XR24 and C8 on the first two CRTCs.
+// 1920x1080, 1280x720 and 640x480 at 60 Hz; only the first CRTC has a gamma table. Plane 40
+// can show XR24 and C8 on the first two CRTCs.
 class ModesetCalls : public testing::Test {
   protected:
     void build(size_t crtcs, fake_drm::script script = {}) {
@@ -322,19 +322,11 @@ TEST_F(ModesetCalls, PipesPastTheEighthGetNoCursorAndTheRestAnimate) {
               "failed to init cursor for CRTC[109]\n");
     EXPECT_NE(out.find("\nstarting cursorcursor stopped"), std::string::npos) << out;
 
-    std::set<std::string> crtcs;
+    std::set<int> crtcs;
     for (const std::string& call : fake_drm::log({"SetCursor", "MoveCursor"})) {
-        crtcs.insert(call.substr(0, call.find(' ', call.find("crtc ") + 5)));
+        crtcs.insert(std::stoi(call.substr(call.find("crtc ") + 5)));
     }
-    std::set<std::string> expected;
-    for (int i = 0; i < 8; ++i) {
-        expected.insert("SetCursor crtc " + std::to_string(100 + i));
-        // The thread may stop before step 1 moves them.
-        if (crtcs.count("MoveCursor crtc " + std::to_string(100 + i)) != 0) {
-            expected.insert("MoveCursor crtc " + std::to_string(100 + i));
-        }
-    }
-    EXPECT_EQ(crtcs, expected);
+    EXPECT_EQ(crtcs, (std::set<int>{100, 101, 102, 103, 104, 105, 106, 107}));
 }
 
 }  // namespace
