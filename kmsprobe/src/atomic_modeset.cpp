@@ -73,6 +73,7 @@ void atomic_set_mode(kms_device* dev, kms_options* options) {
             std::fprintf(stderr, "failed to set mode: %s\n", std::strerror(errno));
             continue;
         }
+        dev->request_blobs.push_back(blob_id);
         set_object_property(dev, crtc_id, "MODE_ID", blob_id);
         set_object_property(dev, crtc_id, "ACTIVE", 1);
     }

@@ -38,8 +38,14 @@ void set_gamma(kms_device* dev, uint32_t crtc_id, uint32_t fourcc, FILE* err) {
     set_object_property(dev, crtc_id, "CTM", 0, true, err);
     const bool has_gamma_lut = set_object_property(dev, crtc_id, "GAMMA_LUT", blob_id, true, err);
     // A property set at once holds its own reference; an atomic request needs the blob until
-    // it is committed, and the device's close frees it.
-    if (blob_id != 0 && dev->request == nullptr) drmModeDestroyPropertyBlob(dev->fd, blob_id);
+    // it is committed.
+    if (blob_id != 0) {
+        if (dev->request != nullptr) {
+            dev->request_blobs.push_back(blob_id);
+        } else {
+            drmModeDestroyPropertyBlob(dev->fd, blob_id);
+        }
+    }
     if (has_gamma_lut) return;
 
     uint16_t red[gamma_size], green[gamma_size], blue[gamma_size];

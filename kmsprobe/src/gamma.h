@@ -14,5 +14,6 @@ constexpr unsigned gamma_size = 256;
 bool gamma_table(uint32_t fourcc, util_color_lut (&lut)[gamma_size]);
 
 // Sets the CRTC's optional DEGAMMA_LUT and CTM to 0 and its GAMMA_LUT to the table; a CRTC
-// without GAMMA_LUT gets the table through the legacy call.
+// without GAMMA_LUT gets the table through the legacy call. A palette blob put into an atomic
+// request joins the request's blobs, for the commit to destroy.
 void set_gamma(kms_device* dev, uint32_t crtc_id, uint32_t fourcc, FILE* err = stderr);

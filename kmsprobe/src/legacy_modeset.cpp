@@ -159,17 +159,19 @@ void set_cursors(kms_device* dev, kms_options* options) {
     cursor_bo = bo_create(dev->fd, DRM_FORMAT_ARGB8888, cursor_size, cursor_size, handles, pitches,
                           offsets, 1);
     if (cursor_bo == nullptr) return;
-    // A pipe past the table's 8 gets no cursor, and then the animation does not start.
+    // A pipe past the table's 8 gets no cursor; the others still animate.
+    bool any = false;
     for (const pipe_request& pipe : options->pipes) {
         if (pipe.crtc == nullptr || pipe.mode == nullptr) continue;
         const uint32_t crtc_id = pipe.crtc->crtc->crtc_id;
         if (cursor_init(dev->fd, cursor_bo->handle, crtc_id, pipe.mode->hdisplay,
                         pipe.mode->vdisplay, cursor_size, cursor_size) != 0) {
             std::fprintf(stderr, "failed to init cursor for CRTC[%u]\n", crtc_id);
-            return;
+            continue;
         }
+        any = true;
     }
-    cursor_running = cursor_start() == 0;
+    cursor_running = any && cursor_start() == 0;
 }
 
 void clear_cursors(kms_device*) {

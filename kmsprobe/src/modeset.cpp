@@ -16,13 +16,25 @@ void wait_for_key() {
     std::getchar();
 }
 
-// Commits the request being built and starts a fresh one; false when the commit failed.
+// Starts a fresh request in place of the one committed; false after a message when none can
+// be allocated.
+bool renew_request(kms_device* dev) {
+    drmModeAtomicFree(dev->request);
+    dev->request = drmModeAtomicAlloc();
+    if (dev->request != nullptr) return true;
+    std::fprintf(stderr, "failed to allocate atomic request\n");
+    return false;
+}
+
+// Commits the request being built; false after `failure` when the commit failed. The blobs
+// it refers to are destroyed either way: a committed state holds its own references, and a
+// refused request needs them no more.
 bool commit(kms_device* dev, const char* failure) {
     const int ret =
         drmModeAtomicCommit(dev->fd, dev->request, DRM_MODE_ATOMIC_ALLOW_MODESET, nullptr);
-    drmModeAtomicFree(dev->request);
-    dev->request = drmModeAtomicAlloc();
-    if (ret == 0 && dev->request != nullptr) return true;
+    for (uint32_t blob_id : dev->request_blobs) drmModeDestroyPropertyBlob(dev->fd, blob_id);
+    dev->request_blobs.clear();
+    if (ret == 0) return true;
     std::fprintf(stderr, "%s", failure);
     return false;
 }
@@ -38,6 +50,8 @@ int atomic_mode_set(kms_device* dev, kms_options* options) {
 
     // Runs until a commit fails or the process is stopped.
     while (ok && options->test_vsync) {
+        ok = renew_request(dev);
+        if (!ok) break;
         atomic_set_planes(dev, options, true);
         ok = commit(dev, "Atomic Commit failed [2]\n");
         if (ok) count_swap(&first);
@@ -46,9 +60,12 @@ int atomic_mode_set(kms_device* dev, kms_options* options) {
     if (ok) {
         if (options->drop_master) drmDropMaster(dev->fd);
         wait_for_key();
-        atomic_clear_mode(dev, options);
-        atomic_clear_planes(dev, options);
-        ok = commit(dev, "Atomic Commit failed\n");
+        ok = renew_request(dev);
+        if (ok) {
+            atomic_clear_mode(dev, options);
+            atomic_clear_planes(dev, options);
+            ok = commit(dev, "Atomic Commit failed\n");
+        }
     }
     atomic_clear_framebuffers(dev, options);
     return ok ? 0 : 1;

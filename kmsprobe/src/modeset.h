@@ -8,8 +8,8 @@
 #include "property_set.h"
 #include "resources.h"
 
-// Both return the tool's exit status: 0, or 1 when the driver has no dumb buffers or an
-// atomic commit failed.
+// Both return the tool's exit status: 0, or 1 when the driver has no dumb buffers, an atomic
+// request could not be allocated or an atomic commit failed.
 // Atomic path: commits only with at least one pipe and one plane request.
 int run_atomic_requests(kms_device* dev, kms_options* options);
 // Legacy path: runs with at least one pipe or one plane request.

@@ -73,6 +73,8 @@ struct kms_device {
     uint32_t mode_fb_id = 0;
     buffer_object* mode_bo = nullptr;
     drmModeAtomicReq* request = nullptr;
+    // Property blobs the request refers to, destroyed once it has been committed.
+    std::vector<uint32_t> request_blobs;
 };
 
 // Builds the snapshot; nullptr when the card resources are unavailable or memory runs out.
