@@ -136,15 +136,15 @@ bool rfc_timing_get(rfc_timing_tech tech, const rfc_cfg_params_type* cfg,
     return false;
 }
 
-bool rfc_band_split_get(const rfc_band_split_rule_type* rules, std::size_t count,
-                        const rfc_cfg_params_type* cfg, const rfc_band_split_list_type** out) {
+bool rfc_band_split_get(const rfc_band_split_rules_type& rules, const rfc_cfg_params_type* cfg,
+                        const rfc_band_split_list_type** out) {
     if (out == nullptr || cfg == nullptr) return false;
     *out = nullptr;
     bool found = false;
     // Every matching row applies in turn: the last one wins.
-    for (std::size_t i = 0; i < count; ++i) {
-        if (rules[i].rx_tx == cfg->rx_tx && rules[i].band == cfg->band) {
-            *out = rules[i].table;
+    for (std::size_t i = 0; i < rules.count; ++i) {
+        if (rules.rows[i].rx_tx == cfg->rx_tx && rules.rows[i].band == cfg->band) {
+            *out = rules.rows[i].table;
             found = true;
         }
     }

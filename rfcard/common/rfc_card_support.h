@@ -58,8 +58,13 @@ struct rfc_band_split_rule_type {
     int32_t band;
     const rfc_band_split_list_type* table;
 };
-bool rfc_band_split_get(const rfc_band_split_rule_type* rules, std::size_t count,
-                        const rfc_cfg_params_type* cfg, const rfc_band_split_list_type** out);
+// A technology's band-split list; an empty one has no rows.
+struct rfc_band_split_rules_type {
+    std::size_t count;
+    const rfc_band_split_rule_type* rows;
+};
+bool rfc_band_split_get(const rfc_band_split_rules_type& rules, const rfc_cfg_params_type* cfg,
+                        const rfc_band_split_list_type** out);
 
 // Version texts by type: 0 release, 1 tool, 2 board revision, 3 source revision.
 constexpr unsigned RFC_VER_TYPES = 4;

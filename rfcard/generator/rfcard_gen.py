@@ -346,9 +346,11 @@ class Card:
                 need(direction in ("rx", "tx"), f"band_split.{tech}: direction rx or tx")
                 need(table in splits, f"band_split.{tech}: no split named {table}")
                 rows.append(init([0 if direction == "rx" else 1, band, f"&{splits[table]}"]))
-            # An empty list still needs one row that can never match.
-            rows = rows or [init([-1, -1, "nullptr"])]
-            e.array("rfc_band_split_rule_type", f"{tech}_band_split_rules", rows, exported=False)
+            # An empty list is no rows at all: it matches nothing.
+            arr = e.array("rfc_band_split_rule_type", f"{tech}_band_split_rows", rows,
+                          exported=False)
+            e.record("rfc_band_split_rules_type", f"{tech}_band_split_rules",
+                     init([len(rows), arr]), exported=False)
         return e
 
     # --- resource allocation part ------------------------------------------------------------

@@ -280,6 +280,16 @@ TEST_P(CardTest, BandSplitAnswersItsRowsAndTheLastMatchWins) {
         EXPECT_FALSE(rfc_nr5g_data::rfc_nr5g_data_ptr->band_split_cfg_data_get(&other, &out));
         EXPECT_EQ(out, nullptr);
     }
+    // Direction -1 and band -1 name no row, however short the card's lists are.
+    const rfc_cfg_params_type none = cfg_params(-1, -1, 0);
+    out = sentinel<const rfc_band_split_list_type>();
+    EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->band_split_cfg_data_get(&none, &out));
+    EXPECT_EQ(out, nullptr);
+    if (expect().has_nr5g) {
+        out = sentinel<const rfc_band_split_list_type>();
+        EXPECT_FALSE(rfc_nr5g_data::rfc_nr5g_data_ptr->band_split_cfg_data_get(&none, &out));
+        EXPECT_EQ(out, nullptr);
+    }
     // WCDMA and GSM never split, but clear the answer.
     out = sentinel<const rfc_band_split_list_type>();
     EXPECT_FALSE(rfc_wcdma_data::rfc_wcdma_data_ptr->band_split_cfg_data_get(&other, &out));
