@@ -20,23 +20,14 @@
 #define RFC_TBL(family) RFC_CAT(RFC_CARD, RFC_CAT(_, family))
 
 // Source file names the card's traces and diagnostic messages carry: the common source's,
-// except for the version information, which names the resource-allocation source.
+// except for the version information, which names the resource-allocation source. The
+// generator writes the shared class code into those sources, so each trace site names a line of
+// the very file it names.
 #define RFC_CMN_FILE RFC_STR(RFC_CARD) "_cmn_ag.cpp"
 #define RFC_RES_ALLOC_FILE RFC_STR(RFC_CARD) "_res_alloc_info_ag.cpp"
-
-// The card's constant diagnostic messages and the sources its traces name.
-namespace {
-const msg_v2_const_type card_empty_path_table_msg = {
-    MSG_LEVEL_ERROR, __LINE__, RFC_CMN_FILE,
-    RFC_CMN_FILE ":path_table_ptr: NULL rfc_path_info and error path number"};
-const msg_v2_const_type card_invalid_container_msg = {
-    MSG_LEVEL_ERROR, __LINE__, RFC_CMN_FILE,
-    RFC_CMN_FILE ":rfm_get_devices_configuration: Invalid Container"};
-const rfc_card_source card_cmn_source = {RFC_CMN_FILE, &card_empty_path_table_msg,
-                                         &card_invalid_container_msg};
-const rfc_card_source card_res_alloc_source = {RFC_RES_ALLOC_FILE, &card_empty_path_table_msg,
-                                               &card_invalid_container_msg};
-}  // namespace
+// A trace site on one line, so the line it names holds its text.
+#define RFC_ERROR_SITE(file, format) \
+    { __LINE__, RF_TRACE_LEVEL_ERROR, file, format }
 
 // Frees through the framework's allocator, which created the object.
 #define RFC_FRAMEWORK_DELETE \

@@ -9,7 +9,8 @@ three module sources <card>_cmn_ag.cpp, <card>_tech_config_ag.cpp and
 shared class code for its part. The description holds the board's values and counts; the
 records that follow from them (path entries, signal-path and antenna-switch records,
 concurrency pairs, conflict entries, split ranges, PLL keys) are laid out by the rules below,
-the same for every card.
+the same for every card. The shared class code of each part (rfcard/common/*.inc) is
+written into its source.
 """
 
 import re
@@ -34,6 +35,7 @@ PLL_TABLES = ["lte", "nr5g", "lte_nr5g", "wcdma", "srs_carrier_switching"]
 COMBO_TABLES = ["lte", "nr5g", "lte_nr5g"]
 HEX40 = re.compile(r"[0-9a-f]{40}")
 VER_INFO_MAX_LEN = 41  # room a caller of get_ver_info gives a text, terminating zero included
+COMMON_DIR = Path(__file__).resolve().parent.parent / "common"
 
 
 class DescriptionError(Exception):
@@ -454,9 +456,13 @@ def header(card, parts):
     return "\n".join(out) + "\n"
 
 
-def source(card, part, include):
+def source(card, part, shared):
+    """The card's tables, then the shared class code written out in full rather than included:
+    the traces of that code name this file, so their line numbers must be this file's too."""
+    code = (COMMON_DIR / shared).read_text()
     return (f"// Generated from the card's board description. Do not edit.\n"
-            f'#include "{card.name}_card.h"\n\n{part.text()}\n#include "{include}"\n')
+            f'#include "{card.name}_card.h"\n\n{part.text()}\n'
+            f"// Shared class code, from rfcard/common/{shared}.\n{code}")
 
 
 def main(argv):

@@ -53,6 +53,13 @@ struct card_case {
     const char* board_version;
     std::vector<band_paths> lte, nr5g, wcdma, gsm;
     std::vector<split_case> splits;
+
+    // Where the build generated the card's sources: beside the module, in a folder named
+    // after it.
+    std::string generated_dir() const {
+        const std::string file = path;
+        return file.substr(0, file.rfind('/') + 1) + module + "/generated";
+    }
 };
 
 const std::vector<card_case>& card_cases();

@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
 #include <typeinfo>
 
 #include "card_cases.h"
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 
@@ -27,6 +29,17 @@ rfc_cfg_params_type cfg_params(int32_t band, int8_t rx_tx, uint8_t req) {
     cfg.req = req;
     cfg.sig_path = 12;
     return cfg;
+}
+
+// Line number (from 1) of the file at path, or "" when it has none.
+std::string source_line(const std::string& path, uint32_t number) {
+    std::ifstream in(path);
+    std::string line;
+    for (uint32_t n = 1; std::getline(in, line); ++n) {
+        if (n == number) return line;
+    }
+    ADD_FAILURE() << path << " has no line " << number;
+    return "";
 }
 
 }  // namespace
@@ -386,9 +399,18 @@ TEST_P(CardTest, RffeSpeedsPointIntoTheCommonProperties) {
                             "get_rffe_speeds_info: NULL clk_settings parameter"));
 }
 
-TEST_P(CardTest, ErrorTracesAreHeadedWithTheCardsOwnCommonSource) {
+TEST_P(CardTest, EveryTraceNamesALineOfTheSourceItNames) {
+    // Objects that cannot be created, then every other trace and message the card has.
+    rfc_signal_info_wrapper_type wrapper{};
+    ASSERT_NE(common(), nullptr);
+    rfa_stub::set_allocation_failure(true);
+    EXPECT_TRUE(common()->get_signals_info(&wrapper));
+    rfa_stub::set_allocation_failure(false);
     create_technologies();
-    rfa_stub::take_traces();
+    module_->init(1);
+    module_->deinit(2);
+    module_->resume(3);
+    module_->suspend(4);
     EXPECT_FALSE(common()->get_signals_info(nullptr));
     rfc_data_request_type request{};
     request.req = RFC_REQ_AG_DATA;
@@ -396,21 +418,47 @@ TEST_P(CardTest, ErrorTracesAreHeadedWithTheCardsOwnCommonSource) {
     const rfc_sig_path_ag_data_type* sig = nullptr;
     EXPECT_FALSE(common()->path_cfg_data_get(&request, &sig));
     const rfc_ant_switch_path_data_type* ant = nullptr;
+    const rfc_cfg_params_type cfg = cfg_params(66, 0, RFC_REQ_AG_DATA);
     EXPECT_FALSE(common()->get_ant_switch_path_info(nullptr, &ant));
+    EXPECT_FALSE(common()->get_ant_switch_path_info(&cfg, nullptr));
     const rfc_rffe_clk_setting_type* clk = nullptr;
     EXPECT_FALSE(module_->rffe_speeds_info()(common(), 0x26, &clk));
-    const rfc_cfg_params_type cfg = cfg_params(66, 0, RFC_REQ_AG_DATA);
+    EXPECT_FALSE(module_->rffe_speeds_info()(common(), 0x20, nullptr));
     const rfc_timing_info_type* timing = nullptr;
     EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->timing_cfg_data_get(&cfg, &timing));
+    if (expect().has_nr5g) {
+        EXPECT_FALSE(rfc_nr5g_data::rfc_nr5g_data_ptr->timing_cfg_data_get(&cfg, &timing));
+    }
+    uint32_t length = 0;
+    EXPECT_FALSE(common()->get_ver_info(0, 4, length, nullptr));
+    EXPECT_FALSE(common()->get_logical_path_config(nullptr));
 
-    const std::vector<rfa_stub::log_record> traces = rfa_stub::take_traces();
-    ASSERT_EQ(traces.size(), 5u);
-    for (const rfa_stub::log_record& r : traces) {
+    const std::string cmn = card_ + "_cmn_ag.cpp";
+    const std::string res_alloc = card_ + "_res_alloc_info_ag.cpp";
+    std::vector<rfa_stub::log_record> records = rfa_stub::take_traces();
+    const std::size_t technologies = 3 + expect().has_nr5g + expect().has_gsm;
+    ASSERT_EQ(records.size(), technologies + 4 + 6 + 1 + expect().has_nr5g + 2);
+    for (const rfa_stub::log_record& r : records) {
         SCOPED_TRACE(r.message);
-        EXPECT_EQ(r.level, RF_TRACE_LEVEL_ERROR);
-        EXPECT_EQ(r.file, card_ + "_cmn_ag.cpp");
-        EXPECT_EQ(r.text,
-                  std::to_string(r.line) + ":3:RF:" + card_ + "_cmn_ag.cpp:RF_CARD:" + r.message);
+        const bool version = r.message.rfind("get_ver_info", 0) == 0;
+        EXPECT_EQ(r.file, version ? res_alloc : cmn);
+        EXPECT_EQ(r.text, std::to_string(r.line) + ":" + std::to_string(r.level) + ":RF:" + r.file +
+                              ":RF_CARD:" + r.message);
+    }
+    const std::vector<rfa_stub::log_record> messages = rfa_stub::take_messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].file, cmn);
+    records.insert(records.end(), messages.begin(), messages.end());
+    // The named line of the named file holds the text the record was made from (the card's
+    // name, which the file spells through a macro, aside).
+    for (const rfa_stub::log_record& r : records) {
+        SCOPED_TRACE(r.file + ":" + std::to_string(r.line) + " " + r.format);
+        std::string text = r.format;
+        for (const std::string& prefix : {r.file, card_}) {
+            if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
+        }
+        EXPECT_THAT(source_line(expect().generated_dir() + "/" + r.file, r.line),
+                    HasSubstr("\"" + text));
     }
 }
 

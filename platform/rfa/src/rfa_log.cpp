@@ -33,6 +33,7 @@ void record_trace(const rf_trace_site_type* site, uint32_t a1, uint32_t a2, uint
     r.level = site->level;
     r.line = site->line;
     r.file = site->file != nullptr ? site->file : "";
+    r.format = site->format;
     r.message = format_text(site->format, args);
     r.text = std::to_string(r.line) + ":" + std::to_string(r.level) + ":RF:" + r.file +
              ":RF_CARD:" + r.message;
@@ -47,6 +48,7 @@ void record_message(const msg_v2_const_type* desc, uint32_t a1) {
     r.level = desc->level;
     r.line = desc->line;
     r.file = desc->file != nullptr ? desc->file : "";
+    r.format = desc->text;
     r.message = format_text(desc->text, args);
     r.text = r.message;
     std::lock_guard<std::mutex> lock(log_lock);

@@ -16,6 +16,8 @@ struct log_record {
     uint32_t level;
     uint32_t line;
     std::string file;
+    // The format (or message text) as the call site gave it.
+    std::string format;
     // Message text with its arguments filled in.
     std::string message;
     // Traces: "line:level:RF:file:RF_CARD:message"; diagnostic messages: the message.
