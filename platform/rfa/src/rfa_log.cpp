@@ -12,6 +12,7 @@ namespace {
 std::mutex log_lock;
 std::vector<rfa_stub::log_record> traces;
 std::vector<rfa_stub::log_record> messages;
+std::vector<std::string> default_calls;
 int trace_handle_storage;
 
 #pragma GCC diagnostic push
@@ -90,5 +91,21 @@ namespace rfa_stub {
 
 std::vector<log_record> take_traces() { return take(traces); }
 std::vector<log_record> take_messages() { return take(messages); }
+
+std::vector<std::string> take_default_calls() {
+    std::lock_guard<std::mutex> lock(log_lock);
+    std::vector<std::string> out;
+    out.swap(default_calls);
+    return out;
+}
+
+void note_default(const char* pretty_function) {
+    // "virtual const void* rfc_lte_data::get_rfcard_data()": the word before the arguments.
+    std::string name(pretty_function);
+    name.erase(name.find('('));
+    name.erase(0, name.rfind(' ') + 1);
+    std::lock_guard<std::mutex> lock(log_lock);
+    default_calls.push_back(std::move(name));
+}
 
 }  // namespace rfa_stub
