@@ -10,11 +10,12 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).parent))
 import rfcard_gen  # noqa: E402
 
-BOARD = Path(__file__).parent.parent / "rfcard855" / "board.toml"
+CARDS = Path(__file__).parent.parent
+BOARD = CARDS / "rfcard855" / "board.toml"
 
 
-def board():
-    with BOARD.open("rb") as f:
+def board(path=BOARD):
+    with path.open("rb") as f:
         return tomllib.load(f)
 
 
@@ -54,6 +55,23 @@ class Consistency(unittest.TestCase):
         for name, change in cases.items():
             with self.subTest(name):
                 desc = board()
+                change(desc)
+                with self.assertRaises(rfcard_gen.DescriptionError):
+                    self.generate(desc)
+
+    def test_rejects_records_of_a_technology_the_card_lacks(self):
+        # rfcard856 has no NR5G class.
+        cases = {
+            "conflicts": lambda d: d["conflicts"].update(nr5g=2),
+            "PLL keys": lambda d: d["res_alloc"]["pll_keys"].update(nr5g_1cc=2),
+            "PLL keys of LTE with NR5G": lambda d: d["res_alloc"]["pll_keys"].update(lte_nr5g_2cc=2),
+            "PLL resources": lambda d: d["res_alloc"]["resources"].update(lte_nr5g=[0]),
+            "band combinations": lambda d: d["res_alloc"]["combos"].update(lte_nr5g=3),
+            "band split": lambda d: d["band_split"].update(nr5g=[]),
+        }
+        for name, change in cases.items():
+            with self.subTest(name):
+                desc = board(CARDS / "rfcard856" / "board.toml")
                 change(desc)
                 with self.assertRaises(rfcard_gen.DescriptionError):
                     self.generate(desc)

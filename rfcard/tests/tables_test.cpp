@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <set>
+#include <utility>
 
 #include "card_cases.h"
 
@@ -240,6 +243,42 @@ TEST_P(CardTest, ConcurrencyAntennaAndConflictLists) {
     EXPECT_EQ(conflicts->entries, table<rfc_asp_conflict_entry_type>("asp_conflict_matrix"));
 }
 
+TEST_P(CardTest, RecordsNameOnlyTheCardsOwnTechnologies) {
+    // Technology numbers: WCDMA 1, GSM 2, GNSS 7, LTE 8, NR5G 19.
+    std::set<uint32_t> own = {1, 7, 8};
+    if (expect().has_nr5g) own.insert(19);
+    if (expect().has_gsm) own.insert(2);
+    const rfc_path_table_info_type* sig = common()->get_sig_path_table_cfg();
+    for (int16_t i = 0; i < sig->num_entries; ++i) {
+        const auto* record = static_cast<const rfc_sig_path_ag_data_type*>(sig->entries[i].data);
+        EXPECT_TRUE(own.count(record->tech))
+            << "signal path " << record->sig_path << " names " << +record->tech;
+    }
+    const rfc_asp_conflict_matrix_type* conflicts = common()->get_asp_conflict_matrix();
+    for (uint32_t i = 0; i < conflicts->num_entries; ++i) {
+        EXPECT_TRUE(own.count(conflicts->entries[i].tech_a)) << "conflict " << i;
+        EXPECT_TRUE(own.count(conflicts->entries[i].tech_b)) << "conflict " << i;
+    }
+    // LTE keys name LTE bands only, NR5G keys NR bands only.
+    const auto bands_of = [](const std::vector<band_paths>& bands) {
+        std::set<uint32_t> numbers;
+        for (const band_paths& b : bands) numbers.insert(std::stoul(b.band));
+        return numbers;
+    };
+    const std::set<uint32_t> lte = bands_of(expect().lte), nr = bands_of(expect().nr5g);
+    const rfc_ca_pll_sel_tbls_info_type* pll = common()->get_res_alloc_tbl(0)->pll_sel;
+    for (const auto& [t, bands] : {std::pair{pll->lte, lte}, std::pair{pll->nr5g, nr}}) {
+        for (uint32_t s = 0; s < t->num_key_sets; ++s) {
+            const rfc_pll_sel_key_set_type& set = t->key_sets[s];
+            for (uint32_t k = 0; k < *set.num_keys; ++k) {
+                for (uint32_t c = 0; c < set.num_carriers; ++c) {
+                    EXPECT_TRUE(bands.count(set.keys[k].band[c])) << set.keys[k].band[c];
+                }
+            }
+        }
+    }
+}
+
 TEST_P(CardTest, BandSplitListsCoverAscendingChannelRanges) {
     create_technologies();
     for (const split_case& s : expect().splits) {
@@ -337,12 +376,28 @@ TEST_P(CardTest, CarrierAggregationAndNrBandTables) {
     const rfc_pll_sel_tbl_type* pll[] = {res->pll_sel->lte, res->pll_sel->nr5g,
                                          res->pll_sel->lte_nr5g, res->pll_sel->wcdma,
                                          res->pll_sel->srs_carrier_switching};
-    for (const rfc_pll_sel_tbl_type* t : pll) {
+    // Each PLL selection table has its own resource and index maps.
+    const char* const pll_names[] = {"lte", "nr5g", "lte_nr5g", "wcdma", "srs_carrier_switching"};
+    for (std::size_t i = 0; i < std::size(pll); ++i) {
+        const rfc_pll_sel_tbl_type* t = pll[i];
+        const std::string name = pll_names[i];
+        SCOPED_TRACE(name);
         ASSERT_NE(t, nullptr);
         for (uint32_t s = 0; s < t->num_key_sets; ++s) {
             EXPECT_GT(*t->key_sets[s].num_keys, 0u);
             EXPECT_NE(t->key_sets[s].keys, nullptr);
         }
+        EXPECT_EQ(t->rsrc_tbl, table<uint8_t>(name + "_sr_rsrc_tbl_sub_cap_high"));
+        EXPECT_EQ(t->rsrc_indices_map, table<uint8_t>(name + "_rsrc_indices_map_tbl_sub_cap_high"));
+        EXPECT_EQ(t->rsrc_tbl == nullptr, t->num_resources == 0);
+        for (uint32_t r = 0; r < t->num_resources; ++r) {
+            EXPECT_LT(t->rsrc_indices_map[r], res->sr_info->num_entries);
+        }
+    }
+    // Without NR5G the tables that need it are empty.
+    for (const rfc_pll_sel_tbl_type* t : {res->pll_sel->nr5g, res->pll_sel->lte_nr5g}) {
+        EXPECT_EQ(t->num_key_sets > 0, expect().has_nr5g);
+        EXPECT_EQ(t->num_resources > 0, expect().has_nr5g);
     }
     EXPECT_GT(res->pll_sel->lte->num_key_sets, 0u);
     EXPECT_EQ(res->pll_sel->nr5g->num_key_sets > 0, expect().has_nr5g);
