@@ -75,6 +75,7 @@ class RFC_EXPORT RFC_CMN : public rfc_common_data {
     bool get_rffe_speeds_info(uint8_t channel, const rfc_rffe_clk_setting_type** out);
 };
 
+#if RFC_CARD_HAS_LTE
 class RFC_EXPORT RFC_LTE : public rfc_lte_data {
   public:
     static rfc_lte_data* get_instance();
@@ -86,6 +87,7 @@ class RFC_EXPORT RFC_LTE : public rfc_lte_data {
                                  const rfc_band_split_list_type** out) override;
     bool get_lte_srs_grouping_properties(const rfc_ant_switch_srs_grouping_type** out) override;
 };
+#endif
 
 #if RFC_CARD_HAS_NR5G
 class RFC_EXPORT RFC_NR5G : public rfc_nr5g_data {
@@ -100,6 +102,7 @@ class RFC_EXPORT RFC_NR5G : public rfc_nr5g_data {
 };
 #endif
 
+#if RFC_CARD_HAS_WCDMA
 class RFC_EXPORT RFC_WCDMA : public rfc_wcdma_data {
   public:
     static rfc_wcdma_data* get_instance();
@@ -109,6 +112,7 @@ class RFC_EXPORT RFC_WCDMA : public rfc_wcdma_data {
                                  const rfc_band_split_list_type** out) override;
     bool get_wcdma_properties(const rfc_wcdma_properties_type** out) override;
 };
+#endif
 
 #if RFC_CARD_HAS_GSM
 class RFC_EXPORT RFC_GSM : public rfc_gsm_data {
@@ -122,8 +126,10 @@ class RFC_EXPORT RFC_GSM : public rfc_gsm_data {
 };
 #endif
 
+#if RFC_CARD_HAS_GNSS
 class RFC_EXPORT RFC_GNSS : public rfc_gnss_data {
   public:
     static rfc_gnss_data* get_instance();
     RFC_FRAMEWORK_DELETE
 };
+#endif

@@ -23,8 +23,8 @@ TECHS = {  # name: (technology number, path-info table slot)
     "wlan": (0, 5), "nr5g": (19, 6), "gnss": (7, 7), "bt": (0, 8),
 }
 SLOT_ORDER = sorted(TECHS, key=lambda t: TECHS[t][1])
+# Technologies the framework has classes for, in the order get_signals_info creates them.
 CARD_TECHS = ["lte", "nr5g", "wcdma", "gsm", "gnss"]
-REQUIRED_TECHS = {"lte", "wcdma", "gnss"}
 SIG_END = 0xFFFF
 GRFC_END_TAG = 0x52465357
 PLL_KEY_SETS = [  # (table, carriers) in the order the PLL selection tables list them
@@ -132,8 +132,9 @@ class Card:
         need(re.fullmatch(r"[a-z][a-z0-9_]*", self.name) is not None, "card name")
         self.hwid = u(desc["hardware_id"], 32, "hardware_id")
         self.techs = desc["technologies"]
-        need(set(self.techs) <= set(CARD_TECHS) and REQUIRED_TECHS <= set(self.techs),
-             f"technologies must include {sorted(REQUIRED_TECHS)} and name only {CARD_TECHS}")
+        need(isinstance(self.techs, list) and self.techs and set(self.techs) <= set(CARD_TECHS)
+             and len(set(self.techs)) == len(self.techs),
+             f"technologies: one or more of {CARD_TECHS}, each once")
         self.sig_keys = parse_keys(desc["sig_paths"]["keys"], "sig_paths.keys")
         self.ant_keys = parse_keys(desc["antenna_switch"]["keys"], "antenna_switch.keys")
         self.fbrx_count = u(desc["fbrx"]["count"], 15, "fbrx.count")
@@ -334,11 +335,15 @@ class Card:
 
     def technology(self):
         e = Emitter(self.name)
-        pairs = self.d["srs_antenna_pairs"]
-        e.counted("rfc_ant_pair_type", "rfc_ant_switch_srs_grouping_type",
-                  "ant_switch_srs_grouping", "ant_switch_pairs",
-                  [init([u(a, 8, "srs pair"), u(b, 8, "srs pair")]) for a, b in pairs])
-        e.record("rfc_wcdma_properties_type", "wcdma_properties", "{0, 0}")
+        pairs = self.d.get("srs_antenna_pairs", [])
+        if pairs:
+            self.own_tech("lte", "srs_antenna_pairs")
+        if "lte" in self.techs:
+            e.counted("rfc_ant_pair_type", "rfc_ant_switch_srs_grouping_type",
+                      "ant_switch_srs_grouping", "ant_switch_pairs",
+                      [init([u(a, 8, "srs pair"), u(b, 8, "srs pair")]) for a, b in pairs])
+        if "wcdma" in self.techs:
+            e.record("rfc_wcdma_properties_type", "wcdma_properties", "{0, 0}")
         if "gsm" in self.techs:
             e.record("rfc_gsm_properties_type", "gsm_properties", "{0, 0}")
         splits = {}
@@ -487,13 +492,11 @@ class Card:
 
 
 def header(card, parts):
-    t = card.techs
     out = ["// Generated from the card's board description. Do not edit.", "#pragma once", "",
-           f"#define RFC_CARD {card.name}",
-           f"#define RFC_CARD_HAS_NR5G {int('nr5g' in t)}",
-           f"#define RFC_CARD_HAS_GSM {int('gsm' in t)}",
-           f"#define RFC_CARD_HAS_BAND_INFO_RRC {int(card.band_info_rrc)}", "",
-           '#include "rfc_card_classes.h"', ""]
+           f"#define RFC_CARD {card.name}"]
+    out += [f"#define RFC_CARD_HAS_{t.upper()} {int(t in card.techs)}" for t in CARD_TECHS]
+    out += [f"#define RFC_CARD_HAS_BAND_INFO_RRC {int(card.band_info_rrc)}", "",
+            '#include "rfc_card_classes.h"', ""]
     for part in parts:
         out.extend(part.decls)
     return "\n".join(out) + "\n"

@@ -34,9 +34,28 @@ class Consistency(unittest.TestCase):
         card = rfcard_gen.Card(desc)
         return [card.common(), card.technology(), card.res_alloc()]
 
-    def test_the_board_generates(self):
+    def test_every_board_generates(self):
+        # The shipped cards and the test cards, among them one without LTE, WCDMA or GNSS.
+        boards = sorted(CARDS.glob("**/board.toml"))
+        self.assertGreaterEqual(len(boards), 4)
+        for path in boards:
+            with self.subTest(path.parent.name):
+                self.generate(board(path))
         parts = self.generate(board())
         self.assertIn("rfc_hwid855_1xtorvik_rv31_em_apt_ag_lte_band1_rx_path_info", parts[0].text())
+
+    def test_any_set_of_the_frameworks_technologies(self):
+        # A GSM-only card: every other technology's records removed.
+        desc = board(CARDS / "rfcard856" / "board.toml")
+        desc.update(technologies=["gsm"], conflicts={"gsm": 3}, band_split={},
+                    srs_antenna_pairs=[])
+        desc["bands"] = {"gsm": desc["bands"]["gsm"]}
+        desc["res_alloc"].update(resources={}, pll_keys={}, combos={})
+        self.generate(desc)
+        for techs in ([], ["gsm", "gsm"], ["gsm", "umts"]):
+            with self.subTest(techs=techs), self.assertRaises(rfcard_gen.DescriptionError):
+                desc.update(technologies=techs)
+                self.generate(desc)
 
     def test_rejects_inconsistent_descriptions(self):
         cases = {

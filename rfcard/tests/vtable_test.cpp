@@ -326,10 +326,12 @@ TEST_P(CardVtableTest, TechnologyClassSlotsInTheFrameworksOrder) {
         {"get_lte_srs_grouping_properties", false, hands_out("ant_switch_srs_grouping")},
         {"unique_path_table_get", true, nullptr},
     };
-    check_slots(rfc_lte_data::rfc_lte_data_ptr, "rfc_lte_data", card_class("_lte_ag"), lte);
-    check_destructors(rfc_lte_data::rfc_lte_data_ptr, "rfc_lte_data");
+    if (expect().has("lte")) {
+        check_slots(rfc_lte_data::rfc_lte_data_ptr, "rfc_lte_data", card_class("_lte_ag"), lte);
+        check_destructors(rfc_lte_data::rfc_lte_data_ptr, "rfc_lte_data");
+    }
 
-    if (expect().has_nr5g) {
+    if (expect().has("nr5g")) {
         const std::vector<slot_case> nr5g = {
             {"band_split_cfg_data_get", false, split("nr5g")},
             {"timing_cfg_data_get", false,
@@ -352,9 +354,9 @@ TEST_P(CardVtableTest, TechnologyClassSlotsInTheFrameworksOrder) {
         void** object;
     };
     const tech_case others[] = {
-        {true, "rfc_wcdma_data", "_wcdma_ag", "get_wcdma_properties", "wcdma_properties",
-         reinterpret_cast<void**>(&rfc_wcdma_data::rfc_wcdma_data_ptr)},
-        {expect().has_gsm, "rfc_gsm_data", "_gsm_ag", "get_gsm_properties", "gsm_properties",
+        {expect().has("wcdma"), "rfc_wcdma_data", "_wcdma_ag", "get_wcdma_properties",
+         "wcdma_properties", reinterpret_cast<void**>(&rfc_wcdma_data::rfc_wcdma_data_ptr)},
+        {expect().has("gsm"), "rfc_gsm_data", "_gsm_ag", "get_gsm_properties", "gsm_properties",
          reinterpret_cast<void**>(&rfc_gsm_data::rfc_gsm_data_ptr)},
     };
     for (const tech_case& t : others) {
@@ -375,8 +377,11 @@ TEST_P(CardVtableTest, TechnologyClassSlotsInTheFrameworksOrder) {
         {"band_split_cfg_data_get", true, nullptr}, {"get_rfcard_data", true, nullptr},
         {"path_cfg_data_get", true, nullptr},
     };
-    check_slots(rfc_gnss_data::rfc_gnss_data_ptr, "rfc_gnss_data", card_class("_gnss_ag"), gnss);
-    check_destructors(rfc_gnss_data::rfc_gnss_data_ptr, "rfc_gnss_data");
+    if (expect().has("gnss")) {
+        check_slots(rfc_gnss_data::rfc_gnss_data_ptr, "rfc_gnss_data", card_class("_gnss_ag"),
+                    gnss);
+        check_destructors(rfc_gnss_data::rfc_gnss_data_ptr, "rfc_gnss_data");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, CardVtableTest, ::testing::ValuesIn(card_cases()), card_case_name);
