@@ -1,7 +1,5 @@
 #include "rfc_card_support.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr uint8_t timing_req_default = 0;
@@ -139,7 +137,7 @@ bool rfc_band_split_get(const rfc_band_split_rules_type& rules, const rfc_cfg_pa
     return found;
 }
 
-bool rfc_ver_info_get(const char* const texts[RFC_VER_TYPES], uint8_t sub_cap, uint8_t type,
+bool rfc_ver_info_get(const rfc_ver_text_type texts[RFC_VER_TYPES], uint8_t sub_cap, uint8_t type,
                       uint32_t& length, char* text, const rf_trace_site_type& not_supported,
                       const rf_trace_site_type& truncated) {
     length = 0;
@@ -149,7 +147,7 @@ bool rfc_ver_info_get(const char* const texts[RFC_VER_TYPES], uint8_t sub_cap, u
         if (text == nullptr) return false;
         // The generator keeps every text within the caller's room, terminating zero included.
         length = static_cast<uint32_t>(
-            memscpy(text, RFC_VER_INFO_MAX_LEN, texts[type], std::strlen(texts[type]) + 1));
+            memscpy(text, RFC_VER_INFO_MAX_LEN, texts[type].text, texts[type].size));
         if (type < RFC_VER_TYPES - 1) return true;
     } else {
         rfc_trace(not_supported, type);

@@ -64,9 +64,14 @@ struct rfc_band_split_rules_type {
 bool rfc_band_split_get(const rfc_band_split_rules_type& rules, const rfc_cfg_params_type* cfg,
                         const rfc_band_split_list_type** out);
 
-// Version texts by type: 0 release, 1 tool, 2 board revision, 3 source revision.
+// Version texts by type: 0 release, 1 tool, 2 board revision, 3 source revision. Each comes
+// with its size, terminating zero included, so copying it needs no measuring.
 constexpr unsigned RFC_VER_TYPES = 4;
-bool rfc_ver_info_get(const char* const texts[RFC_VER_TYPES], uint8_t sub_cap, uint8_t type,
+struct rfc_ver_text_type {
+    const char* text;
+    uint32_t size;
+};
+bool rfc_ver_info_get(const rfc_ver_text_type texts[RFC_VER_TYPES], uint8_t sub_cap, uint8_t type,
                       uint32_t& length, char* text, const rf_trace_site_type& not_supported,
                       const rf_trace_site_type& truncated);
 

@@ -485,8 +485,9 @@ class Card:
         for key in ("release", "tool", "board", "source"):
             need(isinstance(ver[key], str) and len(ver[key]) < VER_INFO_MAX_LEN,
                  f"versions.{key}: at most {VER_INFO_MAX_LEN - 1} characters")
-            texts.append(c_str(ver[key]))
-        e.lines.append(f"static const char* const card_version_texts[RFC_VER_TYPES] = "
+            # The text with the size of its array, terminating zero included.
+            texts.append(init([c_str(ver[key]), len(ver[key]) + 1]))
+        e.lines.append(f"static const rfc_ver_text_type card_version_texts[RFC_VER_TYPES] = "
                        f"{init(texts)};")
         return e
 
