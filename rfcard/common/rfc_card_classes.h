@@ -20,23 +20,14 @@
 #define RFC_TBL(family) RFC_CAT(RFC_CARD, RFC_CAT(_, family))
 
 // Source file names the card's traces and diagnostic messages carry: the common source's,
-// except for the version information, which names the resource-allocation source.
+// except for the version information, which names the resource-allocation source. The
+// generator writes the shared class code into those sources, so each trace site names a line of
+// the very file it names.
 #define RFC_CMN_FILE RFC_STR(RFC_CARD) "_cmn_ag.cpp"
 #define RFC_RES_ALLOC_FILE RFC_STR(RFC_CARD) "_res_alloc_info_ag.cpp"
-
-// The card's constant diagnostic messages and the sources its traces name.
-namespace {
-const msg_v2_const_type card_empty_path_table_msg = {
-    MSG_LEVEL_ERROR, __LINE__, RFC_CMN_FILE,
-    RFC_CMN_FILE ":path_table_ptr: NULL rfc_path_info and error path number"};
-const msg_v2_const_type card_invalid_container_msg = {
-    MSG_LEVEL_ERROR, __LINE__, RFC_CMN_FILE,
-    RFC_CMN_FILE ":rfm_get_devices_configuration: Invalid Container"};
-const rfc_card_source card_cmn_source = {RFC_CMN_FILE, &card_empty_path_table_msg,
-                                         &card_invalid_container_msg};
-const rfc_card_source card_res_alloc_source = {RFC_RES_ALLOC_FILE, &card_empty_path_table_msg,
-                                               &card_invalid_container_msg};
-}  // namespace
+// A trace site on one line, so the line it names holds its text.
+#define RFC_ERROR_SITE(file, format) \
+    { __LINE__, RF_TRACE_LEVEL_ERROR, file, format }
 
 // Frees through the framework's allocator, which created the object.
 #define RFC_FRAMEWORK_DELETE \
@@ -84,6 +75,7 @@ class RFC_EXPORT RFC_CMN : public rfc_common_data {
     bool get_rffe_speeds_info(uint8_t channel, const rfc_rffe_clk_setting_type** out);
 };
 
+#if RFC_CARD_HAS_LTE
 class RFC_EXPORT RFC_LTE : public rfc_lte_data {
   public:
     static rfc_lte_data* get_instance();
@@ -95,6 +87,7 @@ class RFC_EXPORT RFC_LTE : public rfc_lte_data {
                                  const rfc_band_split_list_type** out) override;
     bool get_lte_srs_grouping_properties(const rfc_ant_switch_srs_grouping_type** out) override;
 };
+#endif
 
 #if RFC_CARD_HAS_NR5G
 class RFC_EXPORT RFC_NR5G : public rfc_nr5g_data {
@@ -109,6 +102,7 @@ class RFC_EXPORT RFC_NR5G : public rfc_nr5g_data {
 };
 #endif
 
+#if RFC_CARD_HAS_WCDMA
 class RFC_EXPORT RFC_WCDMA : public rfc_wcdma_data {
   public:
     static rfc_wcdma_data* get_instance();
@@ -118,6 +112,7 @@ class RFC_EXPORT RFC_WCDMA : public rfc_wcdma_data {
                                  const rfc_band_split_list_type** out) override;
     bool get_wcdma_properties(const rfc_wcdma_properties_type** out) override;
 };
+#endif
 
 #if RFC_CARD_HAS_GSM
 class RFC_EXPORT RFC_GSM : public rfc_gsm_data {
@@ -131,8 +126,10 @@ class RFC_EXPORT RFC_GSM : public rfc_gsm_data {
 };
 #endif
 
+#if RFC_CARD_HAS_GNSS
 class RFC_EXPORT RFC_GNSS : public rfc_gnss_data {
   public:
     static rfc_gnss_data* get_instance();
     RFC_FRAMEWORK_DELETE
 };
+#endif

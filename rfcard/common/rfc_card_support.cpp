@@ -1,37 +1,30 @@
 #include "rfc_card_support.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr uint8_t timing_req_default = 0;
-constexpr int32_t lte_last_timing_band = 65;
-constexpr int32_t nr5g_last_timing_band = 42;
 
 uint32_t widened(int16_t key) { return static_cast<uint32_t>(static_cast<int32_t>(key)); }
 
 }  // namespace
 
-void rfc_trace(uint32_t line, uint32_t level, const char* file, const char* format) {
-    const rf_trace_site_type site = {line, level, file, format};
+void rfc_trace(const rf_trace_site_type& site) {
     mtrace_type1_var_wb_ind_lowmem_1(rfdevice_message_handle, &site);
 }
 
-void rfc_trace(uint32_t line, uint32_t level, const char* file, const char* format, uint32_t arg1) {
-    const rf_trace_site_type site = {line, level, file, format};
+void rfc_trace(const rf_trace_site_type& site, uint32_t arg1) {
     mtrace_type1_var_wb_ind_lowmem_2(rfdevice_message_handle, &site, arg1);
 }
 
-void rfc_trace(uint32_t line, uint32_t level, const char* file, const char* format, uint32_t arg1,
-               uint32_t arg2, uint32_t arg3, uint32_t arg4) {
-    const rf_trace_site_type site = {line, level, file, format};
+void rfc_trace(const rf_trace_site_type& site, uint32_t arg1, uint32_t arg2, uint32_t arg3,
+               uint32_t arg4) {
     mtrace_type1_var_wb_ind_lowmem_5(rfdevice_message_handle, &site, arg1, arg2, arg3, arg4);
 }
 
 uint16_t rfc_common_get_path_idx(const rfc_path_table_info_type* table, int16_t key,
-                                 const rfc_card_source& source) {
+                                 const msg_v2_const_type& empty_table) {
     if (table == nullptr || table->entries == nullptr || table->num_entries <= 0) {
-        msg_v2_send_dll(source.empty_path_table);
+        msg_v2_send_dll(&empty_table);
         return RFC_INVALID_PATH_IDX;
     }
     const rfc_path_table_entry_type* entries = table->entries;
@@ -57,24 +50,22 @@ uint16_t rfc_common_get_path_idx(const rfc_path_table_info_type* table, int16_t 
 }
 
 const void* rfc_path_lookup(const rfc_path_table_info_type* table, int16_t key,
-                            const rfc_card_source& source) {
-    const uint16_t index = rfc_common_get_path_idx(table, key, source);
+                            const msg_v2_const_type& empty_table) {
+    const uint16_t index = rfc_common_get_path_idx(table, key, empty_table);
     return index == RFC_INVALID_PATH_IDX ? nullptr : table->entries[index].data;
 }
 
 bool rfc_sig_path_get(const rfc_path_table_info_type* table, const rfc_data_request_type* request,
-                      const rfc_sig_path_ag_data_type** out, const rfc_card_source& source) {
+                      const rfc_sig_path_ag_data_type** out, const msg_v2_const_type& empty_table,
+                      const rf_trace_site_type& unsupported) {
     if (request == nullptr || out == nullptr) return false;
     *out = nullptr;
     const int16_t key = static_cast<int16_t>(request->sig_path);
     const void* found =
-        request->req == RFC_REQ_AG_DATA ? rfc_path_lookup(table, key, source) : nullptr;
+        request->req == RFC_REQ_AG_DATA ? rfc_path_lookup(table, key, empty_table) : nullptr;
     if (found == nullptr) {
         if (rfc_common_get_ag_error_control() == 1) {
-            rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
-                      "RFC detected error. Unsupported params combo provided for API "
-                      "path_cfg_data_get : sig_path %d",
-                      static_cast<uint32_t>(static_cast<int32_t>(key)));
+            rfc_trace(unsupported, static_cast<uint32_t>(static_cast<int32_t>(key)));
         }
         return false;
     }
@@ -83,10 +74,10 @@ bool rfc_sig_path_get(const rfc_path_table_info_type* table, const rfc_data_requ
 }
 
 bool rfc_fbrx_path_get(const rfc_path_table_info_type* table, uint32_t key,
-                       const rfc_fbrx_path_data_type** out, const rfc_card_source& source) {
+                       const rfc_fbrx_path_data_type** out, const msg_v2_const_type& empty_table) {
     if (out == nullptr) return false;
     *out = nullptr;
-    const void* found = rfc_path_lookup(table, static_cast<int16_t>(key & 0xFFFF), source);
+    const void* found = rfc_path_lookup(table, static_cast<int16_t>(key & 0xFFFF), empty_table);
     if (found == nullptr) return false;
     *out = static_cast<const rfc_fbrx_path_data_type*>(found);
     return true;
@@ -94,65 +85,61 @@ bool rfc_fbrx_path_get(const rfc_path_table_info_type* table, uint32_t key,
 
 bool rfc_ant_switch_path_get(const rfc_path_table_info_type* table, const rfc_cfg_params_type* cfg,
                              const rfc_ant_switch_path_data_type** out,
-                             const rfc_card_source& source) {
+                             const msg_v2_const_type& empty_table,
+                             const rf_trace_site_type& null_cfg,
+                             const rf_trace_site_type& null_out) {
     if (cfg == nullptr) {
-        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
-                  "get_ant_switch_path_info: NULL cfg parameter");
+        rfc_trace(null_cfg);
         return false;
     }
     if (out == nullptr) {
-        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
-                  "get_ant_switch_path_info: NULL ptr ");
+        rfc_trace(null_out);
         return false;
     }
     *out = nullptr;
     if (cfg->req != RFC_REQ_AG_DATA) return false;
-    const void* found = rfc_path_lookup(table, static_cast<int16_t>(cfg->ant_switch_path), source);
+    const void* found =
+        rfc_path_lookup(table, static_cast<int16_t>(cfg->ant_switch_path), empty_table);
     if (found == nullptr) return false;
     *out = static_cast<const rfc_ant_switch_path_data_type*>(found);
     return true;
 }
 
-bool rfc_timing_get(rfc_timing_tech tech, const rfc_cfg_params_type* cfg,
-                    const rfc_timing_info_type** out, const rfc_card_source& source) {
+bool rfc_timing_get(const rfc_timing_info_type& timing, int32_t last_band,
+                    const rfc_cfg_params_type* cfg, const rfc_timing_info_type** out,
+                    const rf_trace_site_type& unsupported) {
     if (out == nullptr || cfg == nullptr) return false;
     *out = nullptr;
-    const bool lte = tech == rfc_timing_tech::lte;
-    const int32_t last_band = lte ? lte_last_timing_band : nr5g_last_timing_band;
     if (static_cast<uint8_t>(cfg->rx_tx) <= 1 &&
         (cfg->req == RFC_REQ_AG_DATA || cfg->req == timing_req_default) && cfg->band <= last_band) {
-        *out = lte ? &rfc_zmx_timing_info : &rfc_zmx_nr5g_timing_info;
+        *out = &timing;
         return true;
     }
     if (rfc_common_get_ag_error_control() == 1) {
-        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
-                  lte ? "RFC detected error. Unsupported params combo provided by tech LTE for "
-                        "API timing_cfg_data_get : sig_path %d band %d rxtx %d reqtype %d"
-                      : "RFC detected error. Unsupported params combo provided by tech NR 5G "
-                        "for API timing_cfg_data_get : sig_path %d band %d rxtx %d reqtype %d",
-                  cfg->sig_path, static_cast<uint32_t>(cfg->band),
+        rfc_trace(unsupported, cfg->sig_path, static_cast<uint32_t>(cfg->band),
                   static_cast<uint32_t>(static_cast<int32_t>(cfg->rx_tx)), cfg->req);
     }
     return false;
 }
 
-bool rfc_band_split_get(const rfc_band_split_rule_type* rules, std::size_t count,
-                        const rfc_cfg_params_type* cfg, const rfc_band_split_list_type** out) {
+bool rfc_band_split_get(const rfc_band_split_rules_type& rules, const rfc_cfg_params_type* cfg,
+                        const rfc_band_split_list_type** out) {
     if (out == nullptr || cfg == nullptr) return false;
     *out = nullptr;
     bool found = false;
     // Every matching row applies in turn: the last one wins.
-    for (std::size_t i = 0; i < count; ++i) {
-        if (rules[i].rx_tx == cfg->rx_tx && rules[i].band == cfg->band) {
-            *out = rules[i].table;
+    for (std::size_t i = 0; i < rules.count; ++i) {
+        if (rules.rows[i].rx_tx == cfg->rx_tx && rules.rows[i].band == cfg->band) {
+            *out = rules.rows[i].table;
             found = true;
         }
     }
     return found;
 }
 
-bool rfc_ver_info_get(const char* const texts[RFC_VER_TYPES], uint8_t sub_cap, uint8_t type,
-                      uint32_t& length, char* text, const rfc_card_source& source) {
+bool rfc_ver_info_get(const rfc_ver_text_type texts[RFC_VER_TYPES], uint8_t sub_cap, uint8_t type,
+                      uint32_t& length, char* text, const rf_trace_site_type& not_supported,
+                      const rf_trace_site_type& truncated) {
     length = 0;
     if (sub_cap != 0) return false;
     if (type < RFC_VER_TYPES) {
@@ -160,38 +147,35 @@ bool rfc_ver_info_get(const char* const texts[RFC_VER_TYPES], uint8_t sub_cap, u
         if (text == nullptr) return false;
         // The generator keeps every text within the caller's room, terminating zero included.
         length = static_cast<uint32_t>(
-            memscpy(text, RFC_VER_INFO_MAX_LEN, texts[type], std::strlen(texts[type]) + 1));
+            memscpy(text, RFC_VER_INFO_MAX_LEN, texts[type].text, texts[type].size));
         if (type < RFC_VER_TYPES - 1) return true;
     } else {
-        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
-                  "get_ver_info(): not support ver_type %d", type);
+        rfc_trace(not_supported, type);
     }
-    rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
-              "get_ver_info(): the version info has been truncated");
+    rfc_trace(truncated);
     return false;
 }
 
 bool rfc_rffe_speeds_get(const rfc_cmn_properties_type& properties, uint8_t channel,
-                         const rfc_rffe_clk_setting_type** out, const rfc_card_source& source) {
+                         const rfc_rffe_clk_setting_type** out, const rf_trace_site_type& null_out,
+                         const rf_trace_site_type& unsupported) {
     if (out == nullptr) {
-        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
-                  "get_rffe_speeds_info: NULL clk_settings parameter");
+        rfc_trace(null_out);
         return false;
     }
     if (channel >= RFC_RFFE_FIRST_CHANNEL && channel < RFC_RFFE_FIRST_CHANNEL + RFC_RFFE_CHANNELS) {
         *out = &properties.rffe_clk[channel - RFC_RFFE_FIRST_CHANNEL];
         return true;
     }
-    rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file,
-              "get_rffe_speeds_info: RFFE Channel %d not supported.", uint32_t{channel});
+    rfc_trace(unsupported, uint32_t{channel});
     return false;
 }
 
 bool rfc_logical_path_config_get(const rfc_logical_device_properties_type& properties,
                                  rfm_devices_configuration_type* out,
-                                 const rfc_card_source& source) {
+                                 const msg_v2_const_type& invalid_container) {
     if (out == nullptr) {
-        msg_v2_send_dll(source.invalid_container);
+        msg_v2_send_dll(&invalid_container);
         return false;
     }
     memscpy(out, sizeof(rfm_devices_configuration_type), &properties, sizeof properties);
@@ -200,16 +184,16 @@ bool rfc_logical_path_config_get(const rfc_logical_device_properties_type& prope
 
 bool rfc_signals_info_get(rfc_signal_info_wrapper_type* wrapper, const rfc_signal_info_type* table,
                           uint8_t count, const rfc_tech_object_type* techs, std::size_t tech_count,
-                          const char* invalid_params_text, const rfc_card_source& source) {
+                          const rf_trace_site_type& invalid_params) {
     if (wrapper == nullptr) {
-        rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file, invalid_params_text);
+        rfc_trace(invalid_params);
         return false;
     }
     wrapper->num_signals = count;
     wrapper->signal_info_table = table;
     for (std::size_t i = 0; i < tech_count; ++i) {
         if (techs[i].get_instance() == nullptr) {
-            rfc_trace(__LINE__, RF_TRACE_LEVEL_ERROR, source.file, techs[i].error_text);
+            rfc_trace(techs[i].not_created);
             wrapper->num_signals = 0;
         }
     }

@@ -9,7 +9,8 @@ three module sources <card>_cmn_ag.cpp, <card>_tech_config_ag.cpp and
 shared class code for its part. The description holds the board's values and counts; the
 records that follow from them (path entries, signal-path and antenna-switch records,
 concurrency pairs, conflict entries, split ranges, PLL keys) are laid out by the rules below,
-the same for every card.
+the same for every card. The shared class code of each part (rfcard/common/*.inc) is
+written into its source.
 """
 
 import re
@@ -22,18 +23,23 @@ TECHS = {  # name: (technology number, path-info table slot)
     "wlan": (0, 5), "nr5g": (19, 6), "gnss": (7, 7), "bt": (0, 8),
 }
 SLOT_ORDER = sorted(TECHS, key=lambda t: TECHS[t][1])
+# Technologies the framework has classes for, in the order get_signals_info creates them.
 CARD_TECHS = ["lte", "nr5g", "wcdma", "gsm", "gnss"]
-REQUIRED_TECHS = {"lte", "wcdma", "gnss"}
 SIG_END = 0xFFFF
 GRFC_END_TAG = 0x52465357
 PLL_KEY_SETS = [  # (table, carriers) in the order the PLL selection tables list them
     ("lte", 1), ("lte", 2), ("lte", 3), ("nr5g", 1), ("nr5g", 2), ("lte_nr5g", 2),
     ("lte_nr5g", 3),
 ]
-PLL_TABLES = ["lte", "nr5g", "lte_nr5g", "wcdma", "srs_carrier_switching"]
-COMBO_TABLES = ["lte", "nr5g", "lte_nr5g"]
+# PLL selection tables in their record's order, with the technologies each one needs.
+PLL_TABLES = {
+    "lte": {"lte"}, "nr5g": {"nr5g"}, "lte_nr5g": {"lte", "nr5g"}, "wcdma": {"wcdma"},
+    "srs_carrier_switching": {"lte"},
+}
+COMBO_TABLES = {"lte": {"lte"}, "nr5g": {"nr5g"}, "lte_nr5g": {"lte", "nr5g"}}
 HEX40 = re.compile(r"[0-9a-f]{40}")
 VER_INFO_MAX_LEN = 41  # room a caller of get_ver_info gives a text, terminating zero included
+COMMON_DIR = Path(__file__).resolve().parent.parent / "common"
 
 
 class DescriptionError(Exception):
@@ -126,8 +132,9 @@ class Card:
         need(re.fullmatch(r"[a-z][a-z0-9_]*", self.name) is not None, "card name")
         self.hwid = u(desc["hardware_id"], 32, "hardware_id")
         self.techs = desc["technologies"]
-        need(set(self.techs) <= set(CARD_TECHS) and REQUIRED_TECHS <= set(self.techs),
-             f"technologies must include {sorted(REQUIRED_TECHS)} and name only {CARD_TECHS}")
+        need(isinstance(self.techs, list) and self.techs and set(self.techs) <= set(CARD_TECHS)
+             and len(set(self.techs)) == len(self.techs),
+             f"technologies: one or more of {CARD_TECHS}, each once")
         self.sig_keys = parse_keys(desc["sig_paths"]["keys"], "sig_paths.keys")
         self.ant_keys = parse_keys(desc["antenna_switch"]["keys"], "antenna_switch.keys")
         self.fbrx_count = u(desc["fbrx"]["count"], 15, "fbrx.count")
@@ -193,12 +200,15 @@ class Card:
         for i in range(count):
             sig = self.sig_keys[(cursor + i) % len(self.sig_keys)]
             ant = self.ant_keys[(cursor + i) % len(self.ant_keys)]
+            # The first path through a signal path says what its record describes.
+            self.sig_path_use.setdefault(sig, (TECHS[tech][0], band_index, direction, ant))
             fbrx = i % self.fbrx_count if direction == 1 else 0xFF
             rows.append(init([sig, ant, (cursor + i) % self.device_count, i, band_index,
                               direction, fbrx, hex(1 << (i % 8)), "{}"]))
         return rows
 
     def emit_bands(self, e):
+        self.sig_path_use = {}
         cursor = 0
         tables = {}
         for tech in SLOT_ORDER:
@@ -229,13 +239,16 @@ class Card:
         n_ant = len(self.ant_keys)
         devices = []
         records = []
+        # A signal path no band uses still belongs to one of the card's technologies.
+        unused = (TECHS[self.techs[0]][0] if self.techs else 0, 0, 0, None)
         for j, key in enumerate(self.sig_keys):
             count = 1 + j % 3
             first = len(devices)
             for d in range(count):
                 devices.append(init([(j + d) % self.device_count, d, j % 4, hex(0x10 + d)]))
-            records.append(init([key, j % 64, TECHS["lte"][0] if j % 2 else TECHS["nr5g"][0],
-                                 j % 2, self.ant_keys[j % n_ant], count,
+            tech, band, direction, ant = self.sig_path_use.get(key, unused)
+            records.append(init([key, band, tech, direction,
+                                 self.ant_keys[j % n_ant] if ant is None else ant, count,
                                  f"&sig_path_devices[{first}]", "{}"]))
         e.array("rfc_sig_path_device_type", "sig_path_devices", devices, exported=False)
         e.array("rfc_sig_path_ag_data_type", "sig_path_records", records, exported=False)
@@ -255,6 +268,9 @@ class Card:
         entries = self.lookup_table(e, "antenna_path_table", self.ant_keys, "ant_switch_records")
         e.record("rfc_path_table_info_type", "antenna_path_table",
                  init([len(self.ant_keys), entries]), exported=False)
+
+    def own_tech(self, tech, what):
+        need(tech in self.techs, f"{what}.{tech}: the card has no {tech} class")
 
     def card_name(self, family):
         return f"{self.name}_{family}"
@@ -294,10 +310,15 @@ class Card:
 
         n = len(self.ant_keys)
         rows = []
-        for i in range(u(self.d["conflicts"], 16, "conflicts")):
-            a, b = self.ant_keys[i % n], self.ant_keys[(i * 5 + 1) % n]
-            rows.append(init([a, b, TECHS["lte"][0], TECHS["nr5g"][0] if i % 2 else 8,
-                              hex(1 << (i % 32)), i % 3]))
+        conflicts = self.d["conflicts"]
+        need(isinstance(conflicts, dict), "conflicts: entry counts per technology")
+        for tech, count in conflicts.items():
+            self.own_tech(tech, "conflicts")
+            for _ in range(u(count, 16, f"conflicts.{tech}")):
+                i = len(rows)
+                a, b = self.ant_keys[i % n], self.ant_keys[(i * 5 + 1) % n]
+                rows.append(init([a, b, TECHS[tech][0], TECHS[tech][0], hex(1 << (i % 32)),
+                                  i % 3]))
         e.counted("rfc_asp_conflict_entry_type", "rfc_asp_conflict_matrix_type",
                   "asp_conflict_matrix_with_num", "asp_conflict_matrix", rows)
 
@@ -314,11 +335,15 @@ class Card:
 
     def technology(self):
         e = Emitter(self.name)
-        pairs = self.d["srs_antenna_pairs"]
-        e.counted("rfc_ant_pair_type", "rfc_ant_switch_srs_grouping_type",
-                  "ant_switch_srs_grouping", "ant_switch_pairs",
-                  [init([u(a, 8, "srs pair"), u(b, 8, "srs pair")]) for a, b in pairs])
-        e.record("rfc_wcdma_properties_type", "wcdma_properties", "{0, 0}")
+        pairs = self.d.get("srs_antenna_pairs", [])
+        if pairs:
+            self.own_tech("lte", "srs_antenna_pairs")
+        if "lte" in self.techs:
+            e.counted("rfc_ant_pair_type", "rfc_ant_switch_srs_grouping_type",
+                      "ant_switch_srs_grouping", "ant_switch_pairs",
+                      [init([u(a, 8, "srs pair"), u(b, 8, "srs pair")]) for a, b in pairs])
+        if "wcdma" in self.techs:
+            e.record("rfc_wcdma_properties_type", "wcdma_properties", "{0, 0}")
         if "gsm" in self.techs:
             e.record("rfc_gsm_properties_type", "gsm_properties", "{0, 0}")
         splits = {}
@@ -346,9 +371,11 @@ class Card:
                 need(direction in ("rx", "tx"), f"band_split.{tech}: direction rx or tx")
                 need(table in splits, f"band_split.{tech}: no split named {table}")
                 rows.append(init([0 if direction == "rx" else 1, band, f"&{splits[table]}"]))
-            # An empty list still needs one row that can never match.
-            rows = rows or [init([-1, -1, "nullptr"])]
-            e.array("rfc_band_split_rule_type", f"{tech}_band_split_rules", rows, exported=False)
+            # An empty list is no rows at all: it matches nothing.
+            arr = e.array("rfc_band_split_rule_type", f"{tech}_band_split_rows", rows,
+                          exported=False)
+            e.record("rfc_band_split_rules_type", f"{tech}_band_split_rules",
+                     init([len(rows), arr]), exported=False)
         return e
 
     # --- resource allocation part ------------------------------------------------------------
@@ -361,29 +388,51 @@ class Card:
         sr = e.counted("rfc_sr_info_type", "rfc_sr_info_tbl_type", "sr_info_tbl_sub_cap_high",
                        "sr_infos_sub_cap_high", rows)
         lte = [int(b) for b, _, _ in self.bands["lte"]]
+        # Carrier c of a key set takes the bands of its technology: LTE with NR5G puts LTE
+        # first and NR5G after it.
+        carrier_bands = {"lte": [lte] * 3, "nr5g": [self.nr_bands] * 3,
+                         "lte_nr5g": [lte, self.nr_bands, self.nr_bands]}
+        known = {f"{table}_{carriers}cc" for table, carriers in PLL_KEY_SETS}
+        for name in res["pll_keys"]:
+            need(name in known, f"res_alloc.pll_keys.{name}: no such key set")
         sets = {t: [] for t in PLL_TABLES}
         for table, carriers in PLL_KEY_SETS:
             count = u(res["pll_keys"].get(f"{table}_{carriers}cc", 0), 16, "pll key count")
             if count == 0:
                 continue
-            bands = lte + self.nr_bands
-            keys = [init([init([bands[(i + c) % len(bands)] if c < carriers else 0
+            for tech in sorted(PLL_TABLES[table]):
+                self.own_tech(tech, f"res_alloc.pll_keys.{table}_{carriers}cc")
+            bands = carrier_bands[table]
+            need(all(bands[c] for c in range(carriers)),
+                 f"res_alloc.pll_keys.{table}_{carriers}cc: the card has no bands for it")
+            keys = [init([init([bands[c][(i + c) % len(bands[c])] if c < carriers else 0
                                 for c in range(3)]), i % 4]) for i in range(count)]
             family = f"{table}_{carriers}cc_pll_sel_search_key_entries_sub_cap_high"
             num = e.record("uint32_t", f"{family}_num", count)
             arr = e.array("rfc_pll_sel_search_key_type", family, keys)
             sets[table].append(init([carriers, f"&{num}", arr]))
-        rsrc = e.array("uint8_t", "sr_rsrc_tbl_sub_cap_high",
-                       [i % 4 for i in range(len(rows))])
-        idx = e.array("uint8_t", "rsrc_indices_map_tbl_sub_cap_high",
-                      list(range(len(rows))))
+        resources = res.get("resources", {})
+        for name in resources:
+            need(name in PLL_TABLES, f"res_alloc.resources.{name}: no such PLL selection table")
         tables = []
-        for table in PLL_TABLES:
+        for table, techs in PLL_TABLES.items():
+            # The table's own resource map (each resource's PLL) and index map (its entry in
+            # the resource table), from the resources the description gives it.
+            used = resources.get(table, [])
+            if used:
+                for tech in sorted(techs):
+                    self.own_tech(tech, f"res_alloc.resources.{table}")
+            need(len(used) == len(set(used)), f"res_alloc.resources.{table}: listed twice")
+            for index in used:
+                need(isinstance(index, int) and 0 <= index < len(rows),
+                     f"res_alloc.resources.{table}: no resource {index!r}")
+            rsrc = e.array("uint8_t", f"{table}_sr_rsrc_tbl_sub_cap_high", [i % 4 for i in used])
+            idx = e.array("uint8_t", f"{table}_rsrc_indices_map_tbl_sub_cap_high", used)
             arr = e.array("rfc_pll_sel_key_set_type", f"{table}_pll_sel_key_sets_sub_cap_high",
                           sets[table])
             tables.append("&" + e.record("rfc_pll_sel_tbl_type",
                                          f"{table}_pll_sel_tbl_sub_cap_high",
-                                         init([len(sets[table]), arr, len(rows), rsrc, idx])))
+                                         init([len(sets[table]), arr, len(used), rsrc, idx])))
         pll = e.record("rfc_ca_pll_sel_tbls_info_type", "ca_pll_sel_tbls_info_ca_cap_high",
                        init(tables))
         e.record("rfc_ca_pll_sel_entry_and_unified_tbls_info_type",
@@ -393,8 +442,11 @@ class Card:
         group_table = e.counted("rfc_nr_band_group_type", "rfc_nr_band_group_table_type",
                                 "NR_band_group_table", "NR_band_groups", groups)
         combos = []
-        for table in COMBO_TABLES:
-            count = u(res["combos"][table], 16, f"combos.{table}")
+        for table, techs in COMBO_TABLES.items():
+            count = u(res["combos"].get(table, 0), 16, f"combos.{table}")
+            if count:
+                for tech in sorted(techs):
+                    self.own_tech(tech, f"res_alloc.combos.{table}")
             bands = self.nr_bands if table == "nr5g" else lte
             need(count == 0 or bands, f"combos.{table}: the card has no bands for it")
             rows = [init([bands[i % len(bands)], i % 3, init([(i * 7 + w) % 251
@@ -433,28 +485,31 @@ class Card:
         for key in ("release", "tool", "board", "source"):
             need(isinstance(ver[key], str) and len(ver[key]) < VER_INFO_MAX_LEN,
                  f"versions.{key}: at most {VER_INFO_MAX_LEN - 1} characters")
-            texts.append(c_str(ver[key]))
-        e.lines.append(f"static const char* const card_version_texts[RFC_VER_TYPES] = "
+            # The text with the size of its array, terminating zero included.
+            texts.append(init([c_str(ver[key]), len(ver[key]) + 1]))
+        e.lines.append(f"static const rfc_ver_text_type card_version_texts[RFC_VER_TYPES] = "
                        f"{init(texts)};")
         return e
 
 
 def header(card, parts):
-    t = card.techs
     out = ["// Generated from the card's board description. Do not edit.", "#pragma once", "",
-           f"#define RFC_CARD {card.name}",
-           f"#define RFC_CARD_HAS_NR5G {int('nr5g' in t)}",
-           f"#define RFC_CARD_HAS_GSM {int('gsm' in t)}",
-           f"#define RFC_CARD_HAS_BAND_INFO_RRC {int(card.band_info_rrc)}", "",
-           '#include "rfc_card_classes.h"', ""]
+           f"#define RFC_CARD {card.name}"]
+    out += [f"#define RFC_CARD_HAS_{t.upper()} {int(t in card.techs)}" for t in CARD_TECHS]
+    out += [f"#define RFC_CARD_HAS_BAND_INFO_RRC {int(card.band_info_rrc)}", "",
+            '#include "rfc_card_classes.h"', ""]
     for part in parts:
         out.extend(part.decls)
     return "\n".join(out) + "\n"
 
 
-def source(card, part, include):
+def source(card, part, shared):
+    """The card's tables, then the shared class code written out in full rather than included:
+    the traces of that code name this file, so their line numbers must be this file's too."""
+    code = (COMMON_DIR / shared).read_text()
     return (f"// Generated from the card's board description. Do not edit.\n"
-            f'#include "{card.name}_card.h"\n\n{part.text()}\n#include "{include}"\n')
+            f'#include "{card.name}_card.h"\n\n{part.text()}\n'
+            f"// Shared class code, from rfcard/common/{shared}.\n{code}")
 
 
 def main(argv):

@@ -10,11 +10,12 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).parent))
 import rfcard_gen  # noqa: E402
 
-BOARD = Path(__file__).parent.parent / "rfcard855" / "board.toml"
+CARDS = Path(__file__).parent.parent
+BOARD = CARDS / "rfcard855" / "board.toml"
 
 
-def board():
-    with BOARD.open("rb") as f:
+def board(path=BOARD):
+    with path.open("rb") as f:
         return tomllib.load(f)
 
 
@@ -33,9 +34,28 @@ class Consistency(unittest.TestCase):
         card = rfcard_gen.Card(desc)
         return [card.common(), card.technology(), card.res_alloc()]
 
-    def test_the_board_generates(self):
+    def test_every_board_generates(self):
+        # The shipped cards and the test cards, among them one without LTE, WCDMA or GNSS.
+        boards = sorted(CARDS.glob("**/board.toml"))
+        self.assertGreaterEqual(len(boards), 4)
+        for path in boards:
+            with self.subTest(path.parent.name):
+                self.generate(board(path))
         parts = self.generate(board())
         self.assertIn("rfc_hwid855_1xtorvik_rv31_em_apt_ag_lte_band1_rx_path_info", parts[0].text())
+
+    def test_any_set_of_the_frameworks_technologies(self):
+        # A GSM-only card: every other technology's records removed.
+        desc = board(CARDS / "rfcard856" / "board.toml")
+        desc.update(technologies=["gsm"], conflicts={"gsm": 3}, band_split={},
+                    srs_antenna_pairs=[])
+        desc["bands"] = {"gsm": desc["bands"]["gsm"]}
+        desc["res_alloc"].update(resources={}, pll_keys={}, combos={})
+        self.generate(desc)
+        for techs in ([], ["gsm", "gsm"], ["gsm", "umts"]):
+            with self.subTest(techs=techs), self.assertRaises(rfcard_gen.DescriptionError):
+                desc.update(technologies=techs)
+                self.generate(desc)
 
     def test_rejects_inconsistent_descriptions(self):
         cases = {
@@ -54,6 +74,23 @@ class Consistency(unittest.TestCase):
         for name, change in cases.items():
             with self.subTest(name):
                 desc = board()
+                change(desc)
+                with self.assertRaises(rfcard_gen.DescriptionError):
+                    self.generate(desc)
+
+    def test_rejects_records_of_a_technology_the_card_lacks(self):
+        # rfcard856 has no NR5G class.
+        cases = {
+            "conflicts": lambda d: d["conflicts"].update(nr5g=2),
+            "PLL keys": lambda d: d["res_alloc"]["pll_keys"].update(nr5g_1cc=2),
+            "PLL keys of LTE with NR5G": lambda d: d["res_alloc"]["pll_keys"].update(lte_nr5g_2cc=2),
+            "PLL resources": lambda d: d["res_alloc"]["resources"].update(lte_nr5g=[0]),
+            "band combinations": lambda d: d["res_alloc"]["combos"].update(lte_nr5g=3),
+            "band split": lambda d: d["band_split"].update(nr5g=[]),
+        }
+        for name, change in cases.items():
+            with self.subTest(name):
+                desc = board(CARDS / "rfcard856" / "board.toml")
                 change(desc)
                 with self.assertRaises(rfcard_gen.DescriptionError):
                     self.generate(desc)

@@ -6,6 +6,7 @@
 #include <rfa/rfa_loader.h>
 #include <rfa/rfa_testing.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -27,13 +28,16 @@ struct split_case {
     uint32_t entries;
 };
 
+// One card the build generates, with what its module must hold (the card's expected.toml,
+// written into card_cases() by expected_cases.py).
 struct card_case {
-    const char* module;
-    const char* path;
-    const char* card;
+    std::string module;
+    std::string path;
+    // Where the build generated the card's sources.
+    std::string generated_dir;
+    std::string card;
     uint32_t hardware_id;
-    bool has_nr5g;
-    bool has_gsm;
+    std::vector<std::string> technologies;
     bool band_info_rrc;
     uint8_t signals;
     uint32_t grfc_signals;
@@ -49,10 +53,15 @@ struct card_case {
     uint32_t conflicts;
     uint32_t nr_band_infos;
     uint32_t logical_device_flag;
-    uint8_t rffe_clocks[6];
-    const char* board_version;
-    std::vector<band_paths> lte, nr5g, wcdma, gsm;
+    std::vector<uint8_t> rffe_clocks;
+    std::string board_version;
+    std::vector<band_paths> lte, nr5g, wcdma, gsm, gnss;
     std::vector<split_case> splits;
+
+    // Whether the card has the class of tech ("lte", "nr5g", "wcdma", "gsm", "gnss").
+    bool has(const std::string& tech) const {
+        return std::find(technologies.begin(), technologies.end(), tech) != technologies.end();
+    }
 };
 
 const std::vector<card_case>& card_cases();

@@ -24,7 +24,12 @@ TEST_P(CardTest, DumpListsEveryTableRepeatably) {
     EXPECT_THAT(text, HasSubstr("fbrx_path_table" + count(expect().fbrx_paths)));
     EXPECT_THAT(text, HasSubstr("msim_concurrency_disallowed" + count(expect().msim_disallowed)));
     EXPECT_THAT(text, HasSubstr("asp_conflict_matrix" + count(expect().conflicts)));
-    EXPECT_THAT(text, HasSubstr("lte timing tx first_refused_band=66\n"));
+    if (expect().has("lte")) {
+        EXPECT_THAT(text, HasSubstr("lte timing tx first_refused_band=66\n"));
+    }
+    if (expect().has("nr5g")) {
+        EXPECT_THAT(text, HasSubstr("nr5g timing tx first_refused_band=43\n"));
+    }
     EXPECT_THAT(text, HasSubstr("type=3 false length=41 "));
     for (const split_case& s : expect().splits) {
         EXPECT_THAT(text, HasSubstr(std::string(s.tech) + " band_split " + (s.rx_tx ? "tx" : "rx") +

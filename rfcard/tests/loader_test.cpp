@@ -5,11 +5,15 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <typeinfo>
+#include <utility>
 
 #include "card_cases.h"
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 
@@ -27,6 +31,17 @@ rfc_cfg_params_type cfg_params(int32_t band, int8_t rx_tx, uint8_t req) {
     cfg.req = req;
     cfg.sig_path = 12;
     return cfg;
+}
+
+// Line number (from 1) of the file at path, or "" when it has none.
+std::string source_line(const std::string& path, uint32_t number) {
+    std::ifstream in(path);
+    std::string line;
+    for (uint32_t n = 1; std::getline(in, line); ++n) {
+        if (n == number) return line;
+    }
+    ADD_FAILURE() << path << " has no line " << number;
+    return "";
 }
 
 }  // namespace
@@ -75,25 +90,28 @@ TEST_P(CardTest, CreatesTheCommonObjectOnceAndTheTechnologiesWithTheSignals) {
 
     // Before get_signals_info the framework sees only the common object.
     EXPECT_EQ(rfc_lte_data::rfc_lte_data_ptr, nullptr);
+    EXPECT_EQ(rfc_nr5g_data::rfc_nr5g_data_ptr, nullptr);
     EXPECT_EQ(rfc_gnss_data::rfc_gnss_data_ptr, nullptr);
     rfc_signal_info_wrapper_type wrapper{};
     ASSERT_TRUE(common_object->get_signals_info(&wrapper));
     EXPECT_EQ(wrapper.num_signals, expect().signals);
     EXPECT_EQ(wrapper.signal_info_table, table<rfc_signal_info_type>("sig_info"));
-    EXPECT_NE(rfc_lte_data::rfc_lte_data_ptr, nullptr);
-    EXPECT_NE(rfc_wcdma_data::rfc_wcdma_data_ptr, nullptr);
-    EXPECT_NE(rfc_gnss_data::rfc_gnss_data_ptr, nullptr);
-    EXPECT_EQ(rfc_nr5g_data::rfc_nr5g_data_ptr != nullptr, expect().has_nr5g);
-    EXPECT_EQ(rfc_gsm_data::rfc_gsm_data_ptr != nullptr, expect().has_gsm);
-    const std::size_t technologies = 3 + expect().has_nr5g + expect().has_gsm;
+    EXPECT_EQ(rfc_lte_data::rfc_lte_data_ptr != nullptr, expect().has("lte"));
+    EXPECT_EQ(rfc_nr5g_data::rfc_nr5g_data_ptr != nullptr, expect().has("nr5g"));
+    EXPECT_EQ(rfc_wcdma_data::rfc_wcdma_data_ptr != nullptr, expect().has("wcdma"));
+    EXPECT_EQ(rfc_gsm_data::rfc_gsm_data_ptr != nullptr, expect().has("gsm"));
+    EXPECT_EQ(rfc_gnss_data::rfc_gnss_data_ptr != nullptr, expect().has("gnss"));
+    const std::size_t technologies = expect().technologies.size();
     EXPECT_EQ(rfa_stub::live_allocations(), 1 + technologies);
-    EXPECT_EQ(std::string(typeid(*rfc_lte_data::rfc_lte_data_ptr).name()),
-              std::to_string(card_.size() + 7) + card_ + "_lte_ag");
+    if (expect().has("gnss")) {
+        EXPECT_EQ(std::string(typeid(*rfc_gnss_data::rfc_gnss_data_ptr).name()),
+                  std::to_string(card_.size() + 8) + card_ + "_gnss_ag");
+    }
 
     // A second call reuses the objects.
-    rfc_lte_data* lte = rfc_lte_data::rfc_lte_data_ptr;
+    rfc_gnss_data* gnss = rfc_gnss_data::rfc_gnss_data_ptr;
     ASSERT_TRUE(common_object->get_signals_info(&wrapper));
-    EXPECT_EQ(rfc_lte_data::rfc_lte_data_ptr, lte);
+    EXPECT_EQ(rfc_gnss_data::rfc_gnss_data_ptr, gnss);
     EXPECT_EQ(rfa_stub::live_allocations(), 1 + technologies);
     EXPECT_THAT(trace_messages(), IsEmpty());
 }
@@ -109,11 +127,10 @@ TEST_P(CardTest, SignalsInfoRefusesANullWrapperAndReportsObjectsItCannotCreate) 
     EXPECT_TRUE(common()->get_signals_info(&wrapper));
     EXPECT_EQ(wrapper.num_signals, 0);
     std::vector<std::string> expected;
-    for (const char* word : {"LTE", "NR5G", "WCDMA", "GSM", "GNSS"}) {
-        if ((!expect().has_nr5g && std::strcmp(word, "NR5G") == 0) ||
-            (!expect().has_gsm && std::strcmp(word, "GSM") == 0)) {
-            continue;
-        }
+    const std::pair<const char*, const char*> words[] = {
+        {"lte", "LTE"}, {"nr5g", "NR5G"}, {"wcdma", "WCDMA"}, {"gsm", "GSM"}, {"gnss", "GNSS"}};
+    for (const auto& [tech, word] : words) {
+        if (!expect().has(tech)) continue;
         expected.push_back(std::string("RFC ERROR ") + word +
                            " Data Object is NOT Created . Cannot operate in this tech.");
     }
@@ -221,13 +238,17 @@ TEST_P(CardTest, TimingAcceptsItsBandsDirectionsAndRequestTypes) {
         {true, 42, 1, 9, true},  {true, 43, 1, 9, false},  {true, 0, 0, 0, true},
         {true, 13, 0, 5, false},
     };
+    const auto timing = [](bool nr5g, const rfc_cfg_params_type* cfg,
+                           const rfc_timing_info_type** out) {
+        return nr5g ? rfc_nr5g_data::rfc_nr5g_data_ptr->timing_cfg_data_get(cfg, out)
+                    : rfc_lte_data::rfc_lte_data_ptr->timing_cfg_data_get(cfg, out);
+    };
     for (const timing_case& c : cases) {
-        if (c.nr5g && !expect().has_nr5g) continue;
+        if (!expect().has(c.nr5g ? "nr5g" : "lte")) continue;
         SCOPED_TRACE(std::string(c.nr5g ? "NR5G" : "LTE") + " band " + std::to_string(c.band));
         const rfc_cfg_params_type cfg = cfg_params(c.band, c.rx_tx, c.req);
         const rfc_timing_info_type* out = sentinel<const rfc_timing_info_type>();
-        const bool ok = c.nr5g ? rfc_nr5g_data::rfc_nr5g_data_ptr->timing_cfg_data_get(&cfg, &out)
-                               : rfc_lte_data::rfc_lte_data_ptr->timing_cfg_data_get(&cfg, &out);
+        const bool ok = timing(c.nr5g, &cfg, &out);
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(out, !ok ? nullptr : c.nr5g ? &rfc_zmx_nr5g_timing_info : &rfc_zmx_timing_info);
         const std::vector<std::string> traces = trace_messages();
@@ -243,54 +264,60 @@ TEST_P(CardTest, TimingAcceptsItsBandsDirectionsAndRequestTypes) {
                             " reqtype " + std::to_string(c.req)));
         }
     }
-    // Error traces name the common source file.
+    // Without error control a refusal is silent, as null arguments always are.
+    rfa_stub::set_error_control(0);
     const rfc_cfg_params_type bad = cfg_params(66, 0, 9);
     const rfc_timing_info_type* out = nullptr;
-    EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->timing_cfg_data_get(&bad, &out));
-    const std::vector<rfa_stub::log_record> traces = rfa_stub::take_traces();
-    ASSERT_EQ(traces.size(), 1u);
-    EXPECT_EQ(traces[0].file, card_ + "_cmn_ag.cpp");
-    EXPECT_EQ(traces[0].level, RF_TRACE_LEVEL_ERROR);
-    rfa_stub::set_error_control(0);
-    EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->timing_cfg_data_get(&bad, &out));
-    EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->timing_cfg_data_get(nullptr, &out));
-    EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->timing_cfg_data_get(&bad, nullptr));
+    for (bool nr5g : {false, true}) {
+        if (!expect().has(nr5g ? "nr5g" : "lte")) continue;
+        EXPECT_FALSE(timing(nr5g, &bad, &out));
+        EXPECT_FALSE(timing(nr5g, nullptr, &out));
+        EXPECT_FALSE(timing(nr5g, &bad, nullptr));
+    }
     EXPECT_THAT(trace_messages(), IsEmpty());
 }
 
 TEST_P(CardTest, BandSplitAnswersItsRowsAndTheLastMatchWins) {
     create_technologies();
+    // The band-split operation of each technology class the card has.
+    using split_fn =
+        std::function<bool(const rfc_cfg_params_type*, const rfc_band_split_list_type**)>;
+    std::vector<std::pair<std::string, split_fn>> techs;
+    const auto add = [&](const char* tech, auto* object) {
+        if (expect().has(tech)) {
+            techs.emplace_back(tech, [object](const rfc_cfg_params_type* cfg,
+                                              const rfc_band_split_list_type** out) {
+                return object->band_split_cfg_data_get(cfg, out);
+            });
+        }
+    };
+    add("lte", rfc_lte_data::rfc_lte_data_ptr);
+    add("nr5g", rfc_nr5g_data::rfc_nr5g_data_ptr);
+    add("wcdma", rfc_wcdma_data::rfc_wcdma_data_ptr);
+    add("gsm", rfc_gsm_data::rfc_gsm_data_ptr);
     for (const split_case& s : expect().splits) {
         SCOPED_TRACE(s.family);
         const rfc_cfg_params_type cfg = cfg_params(s.band, s.rx_tx, 0);
         const rfc_band_split_list_type* out = nullptr;
-        const bool nr = std::strcmp(s.tech, "nr5g") == 0;
-        ASSERT_TRUE(nr ? rfc_nr5g_data::rfc_nr5g_data_ptr->band_split_cfg_data_get(&cfg, &out)
-                       : rfc_lte_data::rfc_lte_data_ptr->band_split_cfg_data_get(&cfg, &out));
+        const auto tech = std::find_if(techs.begin(), techs.end(),
+                                       [&](const auto& t) { return t.first == s.tech; });
+        ASSERT_NE(tech, techs.end());
+        ASSERT_TRUE(tech->second(&cfg, &out));
         EXPECT_EQ(out, table<rfc_band_split_list_type>(s.family));
         EXPECT_EQ(out->num_entries, s.entries);
     }
-    // A band without a split, in either technology and direction.
-    const rfc_cfg_params_type other = cfg_params(2, 0, 0);
-    const rfc_band_split_list_type* out = sentinel<const rfc_band_split_list_type>();
-    EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->band_split_cfg_data_get(&other, &out));
-    EXPECT_EQ(out, nullptr);
-    if (expect().has_nr5g) {
-        out = sentinel<const rfc_band_split_list_type>();
-        EXPECT_FALSE(rfc_nr5g_data::rfc_nr5g_data_ptr->band_split_cfg_data_get(&other, &out));
-        EXPECT_EQ(out, nullptr);
+    // A band without a split, and direction -1 with band -1, which name no row however short
+    // the card's lists are; WCDMA and GSM never split. Every refusal clears the answer.
+    for (const auto& [tech, split] : techs) {
+        for (const rfc_cfg_params_type& cfg : {cfg_params(2, 0, 0), cfg_params(-1, -1, 0)}) {
+            SCOPED_TRACE(tech + " band " + std::to_string(cfg.band));
+            const rfc_band_split_list_type* out = sentinel<const rfc_band_split_list_type>();
+            EXPECT_FALSE(split(&cfg, &out));
+            EXPECT_EQ(out, nullptr);
+            EXPECT_FALSE(split(&cfg, nullptr));
+            EXPECT_FALSE(split(nullptr, &out));
+        }
     }
-    // WCDMA and GSM never split, but clear the answer.
-    out = sentinel<const rfc_band_split_list_type>();
-    EXPECT_FALSE(rfc_wcdma_data::rfc_wcdma_data_ptr->band_split_cfg_data_get(&other, &out));
-    EXPECT_EQ(out, nullptr);
-    if (expect().has_gsm) {
-        out = sentinel<const rfc_band_split_list_type>();
-        EXPECT_FALSE(rfc_gsm_data::rfc_gsm_data_ptr->band_split_cfg_data_get(&other, &out));
-        EXPECT_EQ(out, nullptr);
-        EXPECT_FALSE(rfc_gsm_data::rfc_gsm_data_ptr->band_split_cfg_data_get(&other, nullptr));
-    }
-    EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->band_split_cfg_data_get(nullptr, &out));
 }
 
 TEST_P(CardTest, VersionInfoIsCopiedIntoTheCallersBuffer) {
@@ -376,9 +403,18 @@ TEST_P(CardTest, RffeSpeedsPointIntoTheCommonProperties) {
                             "get_rffe_speeds_info: NULL clk_settings parameter"));
 }
 
-TEST_P(CardTest, ErrorTracesAreHeadedWithTheCardsOwnCommonSource) {
+TEST_P(CardTest, EveryTraceNamesALineOfTheSourceItNames) {
+    // Objects that cannot be created, then every other trace and message the card has.
+    rfc_signal_info_wrapper_type wrapper{};
+    ASSERT_NE(common(), nullptr);
+    rfa_stub::set_allocation_failure(true);
+    EXPECT_TRUE(common()->get_signals_info(&wrapper));
+    rfa_stub::set_allocation_failure(false);
     create_technologies();
-    rfa_stub::take_traces();
+    module_->init(1);
+    module_->deinit(2);
+    module_->resume(3);
+    module_->suspend(4);
     EXPECT_FALSE(common()->get_signals_info(nullptr));
     rfc_data_request_type request{};
     request.req = RFC_REQ_AG_DATA;
@@ -386,21 +422,50 @@ TEST_P(CardTest, ErrorTracesAreHeadedWithTheCardsOwnCommonSource) {
     const rfc_sig_path_ag_data_type* sig = nullptr;
     EXPECT_FALSE(common()->path_cfg_data_get(&request, &sig));
     const rfc_ant_switch_path_data_type* ant = nullptr;
+    const rfc_cfg_params_type cfg = cfg_params(66, 0, RFC_REQ_AG_DATA);
     EXPECT_FALSE(common()->get_ant_switch_path_info(nullptr, &ant));
+    EXPECT_FALSE(common()->get_ant_switch_path_info(&cfg, nullptr));
     const rfc_rffe_clk_setting_type* clk = nullptr;
     EXPECT_FALSE(module_->rffe_speeds_info()(common(), 0x26, &clk));
-    const rfc_cfg_params_type cfg = cfg_params(66, 0, RFC_REQ_AG_DATA);
+    EXPECT_FALSE(module_->rffe_speeds_info()(common(), 0x20, nullptr));
     const rfc_timing_info_type* timing = nullptr;
-    EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->timing_cfg_data_get(&cfg, &timing));
+    if (expect().has("lte")) {
+        EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->timing_cfg_data_get(&cfg, &timing));
+    }
+    if (expect().has("nr5g")) {
+        EXPECT_FALSE(rfc_nr5g_data::rfc_nr5g_data_ptr->timing_cfg_data_get(&cfg, &timing));
+    }
+    uint32_t length = 0;
+    EXPECT_FALSE(common()->get_ver_info(0, 4, length, nullptr));
+    EXPECT_FALSE(common()->get_logical_path_config(nullptr));
 
-    const std::vector<rfa_stub::log_record> traces = rfa_stub::take_traces();
-    ASSERT_EQ(traces.size(), 5u);
-    for (const rfa_stub::log_record& r : traces) {
+    const std::string cmn = card_ + "_cmn_ag.cpp";
+    const std::string res_alloc = card_ + "_res_alloc_info_ag.cpp";
+    std::vector<rfa_stub::log_record> records = rfa_stub::take_traces();
+    const std::size_t technologies = expect().technologies.size();
+    ASSERT_EQ(records.size(),
+              technologies + 4 + 6 + expect().has("lte") + expect().has("nr5g") + 2);
+    for (const rfa_stub::log_record& r : records) {
         SCOPED_TRACE(r.message);
-        EXPECT_EQ(r.level, RF_TRACE_LEVEL_ERROR);
-        EXPECT_EQ(r.file, card_ + "_cmn_ag.cpp");
-        EXPECT_EQ(r.text,
-                  std::to_string(r.line) + ":3:RF:" + card_ + "_cmn_ag.cpp:RF_CARD:" + r.message);
+        const bool version = r.message.rfind("get_ver_info", 0) == 0;
+        EXPECT_EQ(r.file, version ? res_alloc : cmn);
+        EXPECT_EQ(r.text, std::to_string(r.line) + ":" + std::to_string(r.level) + ":RF:" + r.file +
+                              ":RF_CARD:" + r.message);
+    }
+    const std::vector<rfa_stub::log_record> messages = rfa_stub::take_messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].file, cmn);
+    records.insert(records.end(), messages.begin(), messages.end());
+    // The named line of the named file holds the text the record was made from (the card's
+    // name, which the file spells through a macro, aside).
+    for (const rfa_stub::log_record& r : records) {
+        SCOPED_TRACE(r.file + ":" + std::to_string(r.line) + " " + r.format);
+        std::string text = r.format;
+        for (const std::string& prefix : {r.file, card_}) {
+            if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
+        }
+        EXPECT_THAT(source_line(expect().generated_dir + "/" + r.file, r.line),
+                    HasSubstr("\"" + text));
     }
 }
 
@@ -491,25 +556,26 @@ TEST_P(CardTest, PropertiesAndConfigurationRecords) {
     EXPECT_TRUE(common()->rfc_get_remapped_device_info(nullptr, nullptr));
     EXPECT_EQ(common()->get_gnss_gpio_info(), nullptr);
 
+    // Technology records, refused without somewhere to put them.
     create_technologies();
-    const rfc_ant_switch_srs_grouping_type* srs = nullptr;
-    EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->get_lte_srs_grouping_properties(nullptr));
-    ASSERT_TRUE(rfc_lte_data::rfc_lte_data_ptr->get_lte_srs_grouping_properties(&srs));
-    EXPECT_EQ(srs, table<rfc_ant_switch_srs_grouping_type>("ant_switch_srs_grouping"));
-    const rfc_wcdma_properties_type* wcdma = nullptr;
-    EXPECT_FALSE(rfc_wcdma_data::rfc_wcdma_data_ptr->get_wcdma_properties(nullptr));
-    ASSERT_TRUE(rfc_wcdma_data::rfc_wcdma_data_ptr->get_wcdma_properties(&wcdma));
-    EXPECT_EQ(wcdma, table<rfc_wcdma_properties_type>("wcdma_properties"));
-    if (expect().has_gsm) {
+    if (expect().has("lte")) {
+        const rfc_ant_switch_srs_grouping_type* srs = nullptr;
+        EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->get_lte_srs_grouping_properties(nullptr));
+        ASSERT_TRUE(rfc_lte_data::rfc_lte_data_ptr->get_lte_srs_grouping_properties(&srs));
+        EXPECT_EQ(srs, table<rfc_ant_switch_srs_grouping_type>("ant_switch_srs_grouping"));
+    }
+    if (expect().has("wcdma")) {
+        const rfc_wcdma_properties_type* wcdma = nullptr;
+        EXPECT_FALSE(rfc_wcdma_data::rfc_wcdma_data_ptr->get_wcdma_properties(nullptr));
+        ASSERT_TRUE(rfc_wcdma_data::rfc_wcdma_data_ptr->get_wcdma_properties(&wcdma));
+        EXPECT_EQ(wcdma, table<rfc_wcdma_properties_type>("wcdma_properties"));
+    }
+    if (expect().has("gsm")) {
         const rfc_gsm_properties_type* gsm = nullptr;
         EXPECT_FALSE(rfc_gsm_data::rfc_gsm_data_ptr->get_gsm_properties(nullptr));
         ASSERT_TRUE(rfc_gsm_data::rfc_gsm_data_ptr->get_gsm_properties(&gsm));
         EXPECT_EQ(gsm, table<rfc_gsm_properties_type>("gsm_properties"));
     }
-    // Slots the card leaves to the framework.
-    const void* none = nullptr;
-    EXPECT_FALSE(rfc_lte_data::rfc_lte_data_ptr->get_lte_properties(&none));
-    EXPECT_FALSE(rfc_gnss_data::rfc_gnss_data_ptr->path_cfg_data_get(nullptr, &none));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, CardTest, ::testing::ValuesIn(card_cases()), card_case_name);

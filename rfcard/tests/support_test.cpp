@@ -10,7 +10,6 @@ namespace {
 
 const msg_v2_const_type empty_table_msg = {MSG_LEVEL_ERROR, 1, "card_cmn_ag.cpp",
                                            "card_cmn_ag.cpp:path_table_ptr: NULL rfc_path_info"};
-const rfc_card_source source = {"card_cmn_ag.cpp", &empty_table_msg, nullptr};
 
 struct table_fixture {
     explicit table_fixture(std::vector<int16_t> keys) : keys_(std::move(keys)) {
@@ -32,10 +31,10 @@ TEST(PathIndex, FindsEveryKeyOfOddAndEvenSizedTablesAndNothingElse) {
         table_fixture t(keys);
         for (int key = -2; key <= 3 * size + 1; ++key) {
             const uint16_t index =
-                rfc_common_get_path_idx(&t.info, static_cast<int16_t>(key), source);
+                rfc_common_get_path_idx(&t.info, static_cast<int16_t>(key), empty_table_msg);
             if (key % 3 == 1 && key >= 1 && key <= 3 * size - 2) {
                 EXPECT_EQ(index, (key - 1) / 3) << "size " << size << " key " << key;
-                EXPECT_EQ(rfc_path_lookup(&t.info, static_cast<int16_t>(key), source),
+                EXPECT_EQ(rfc_path_lookup(&t.info, static_cast<int16_t>(key), empty_table_msg),
                           &t.keys_[index]);
             } else {
                 EXPECT_EQ(index, RFC_INVALID_PATH_IDX) << "size " << size << " key " << key;
@@ -48,12 +47,12 @@ TEST(PathIndex, FindsEveryKeyOfOddAndEvenSizedTablesAndNothingElse) {
 TEST(PathIndex, KeysCompareSignExtendedAsUnsigned) {
     // -1 widens to 0xFFFFFFFF: above every non-negative key, so outside a table of them.
     table_fixture positive({0, 5, 0x7FFF});
-    EXPECT_EQ(rfc_common_get_path_idx(&positive.info, -1, source), RFC_INVALID_PATH_IDX);
-    EXPECT_EQ(rfc_common_get_path_idx(&positive.info, 0x7FFF, source), 2);
+    EXPECT_EQ(rfc_common_get_path_idx(&positive.info, -1, empty_table_msg), RFC_INVALID_PATH_IDX);
+    EXPECT_EQ(rfc_common_get_path_idx(&positive.info, 0x7FFF, empty_table_msg), 2);
     // A table of negative keys sorts as their unsigned widening does.
     table_fixture negative({-3, -2, -1});
-    EXPECT_EQ(rfc_common_get_path_idx(&negative.info, -2, source), 1);
-    EXPECT_EQ(rfc_common_get_path_idx(&negative.info, 0, source), RFC_INVALID_PATH_IDX);
+    EXPECT_EQ(rfc_common_get_path_idx(&negative.info, -2, empty_table_msg), 1);
+    EXPECT_EQ(rfc_common_get_path_idx(&negative.info, 0, empty_table_msg), RFC_INVALID_PATH_IDX);
 }
 
 TEST(PathIndex, EmptyTablesReportThemselves) {
@@ -62,8 +61,8 @@ TEST(PathIndex, EmptyTablesReportThemselves) {
     rfc_path_table_info_type no_entries{3, nullptr};
     rfc_path_table_info_type negative_count{-1, &entry};
     for (const rfc_path_table_info_type* t : {&empty.info, &no_entries, &negative_count}) {
-        EXPECT_EQ(rfc_common_get_path_idx(t, 1, source), RFC_INVALID_PATH_IDX);
-        EXPECT_EQ(rfc_path_lookup(t, 1, source), nullptr);
+        EXPECT_EQ(rfc_common_get_path_idx(t, 1, empty_table_msg), RFC_INVALID_PATH_IDX);
+        EXPECT_EQ(rfc_path_lookup(t, 1, empty_table_msg), nullptr);
     }
     const std::vector<rfa_stub::log_record> messages = rfa_stub::take_messages();
     ASSERT_EQ(messages.size(), 6u);

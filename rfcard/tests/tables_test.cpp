@@ -6,6 +6,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <set>
+#include <tuple>
+#include <utility>
 
 #include "card_cases.h"
 
@@ -60,8 +64,14 @@ TEST_P(CardTest, EmptyBandTablesAreZeroAndTakeNoFileSpace) {
     ASSERT_NE(info, nullptr);
     std::vector<rfc_path_info_slot> empty = {RFC_SLOT_CDMA, RFC_SLOT_TDSCDMA, RFC_SLOT_WLAN,
                                              RFC_SLOT_BT};
-    if (!expect().has_nr5g) empty.push_back(RFC_SLOT_NR5G);
-    if (!expect().has_gsm) empty.push_back(RFC_SLOT_GSM);
+    const std::pair<const char*, rfc_path_info_slot> techs[] = {{"lte", RFC_SLOT_LTE},
+                                                                {"nr5g", RFC_SLOT_NR5G},
+                                                                {"wcdma", RFC_SLOT_WCDMA},
+                                                                {"gsm", RFC_SLOT_GSM},
+                                                                {"gnss", RFC_SLOT_GNSS}};
+    for (const auto& [tech, slot] : techs) {
+        if (!expect().has(tech)) empty.push_back(slot);
+    }
     for (rfc_path_info_slot slot : empty) {
         SCOPED_TRACE(slot);
         const rfc_band_tbl_type* bands = info->tech[slot];
@@ -70,7 +80,6 @@ TEST_P(CardTest, EmptyBandTablesAreZeroAndTakeNoFileSpace) {
         EXPECT_EQ(bands->bands, nullptr);
         EXPECT_TRUE(in_zero_fill(bands));
     }
-    EXPECT_FALSE(in_zero_fill(info->tech[RFC_SLOT_LTE]));
     EXPECT_FALSE(in_zero_fill(info));
 }
 
@@ -125,13 +134,12 @@ TEST_P(CardTest, BandTablesHoldEachBandsPaths) {
         uint32_t number;
         std::vector<band_paths> bands;
     };
-    const std::vector<band_paths> gnss = {{"L1", 1, 0}, {"L5", 1, 0}};
     const tech_bands techs[] = {
         {RFC_SLOT_LTE, "lte", RFC_TECH_LTE, expect().lte},
         {RFC_SLOT_NR5G, "nr5g", RFC_TECH_NR5G, expect().nr5g},
         {RFC_SLOT_WCDMA, "wcdma", RFC_TECH_WCDMA, expect().wcdma},
         {RFC_SLOT_GSM, "gsm", RFC_TECH_GSM, expect().gsm},
-        {RFC_SLOT_GNSS, "gnss", RFC_TECH_GNSS, gnss},
+        {RFC_SLOT_GNSS, "gnss", RFC_TECH_GNSS, expect().gnss},
         {RFC_SLOT_CDMA, "cdma", 0, {}},
         {RFC_SLOT_TDSCDMA, "tdscdma", 0, {}},
         {RFC_SLOT_WLAN, "wlan", 0, {}},
@@ -240,6 +248,45 @@ TEST_P(CardTest, ConcurrencyAntennaAndConflictLists) {
     EXPECT_EQ(conflicts->entries, table<rfc_asp_conflict_entry_type>("asp_conflict_matrix"));
 }
 
+TEST_P(CardTest, RecordsNameOnlyTheCardsOwnTechnologies) {
+    // Technology numbers: WCDMA 1, GSM 2, GNSS 7, LTE 8, NR5G 19.
+    const std::pair<const char*, uint32_t> numbers[] = {
+        {"wcdma", 1}, {"gsm", 2}, {"gnss", 7}, {"lte", 8}, {"nr5g", 19}};
+    std::set<uint32_t> own;
+    for (const auto& [tech, number] : numbers) {
+        if (expect().has(tech)) own.insert(number);
+    }
+    const rfc_path_table_info_type* sig = common()->get_sig_path_table_cfg();
+    for (int16_t i = 0; i < sig->num_entries; ++i) {
+        const auto* record = static_cast<const rfc_sig_path_ag_data_type*>(sig->entries[i].data);
+        EXPECT_TRUE(own.count(record->tech))
+            << "signal path " << record->sig_path << " names " << +record->tech;
+    }
+    const rfc_asp_conflict_matrix_type* conflicts = common()->get_asp_conflict_matrix();
+    for (uint32_t i = 0; i < conflicts->num_entries; ++i) {
+        EXPECT_TRUE(own.count(conflicts->entries[i].tech_a)) << "conflict " << i;
+        EXPECT_TRUE(own.count(conflicts->entries[i].tech_b)) << "conflict " << i;
+    }
+    // LTE keys name LTE bands only, NR5G keys NR bands only.
+    const auto bands_of = [](const std::vector<band_paths>& bands) {
+        std::set<uint32_t> band_numbers;
+        for (const band_paths& b : bands) band_numbers.insert(std::stoul(b.band));
+        return band_numbers;
+    };
+    const std::set<uint32_t> lte = bands_of(expect().lte), nr = bands_of(expect().nr5g);
+    const rfc_ca_pll_sel_tbls_info_type* pll = common()->get_res_alloc_tbl(0)->pll_sel;
+    for (const auto& [t, bands] : {std::pair{pll->lte, lte}, std::pair{pll->nr5g, nr}}) {
+        for (uint32_t s = 0; s < t->num_key_sets; ++s) {
+            const rfc_pll_sel_key_set_type& set = t->key_sets[s];
+            for (uint32_t k = 0; k < *set.num_keys; ++k) {
+                for (uint32_t c = 0; c < set.num_carriers; ++c) {
+                    EXPECT_TRUE(bands.count(set.keys[k].band[c])) << set.keys[k].band[c];
+                }
+            }
+        }
+    }
+}
+
 TEST_P(CardTest, BandSplitListsCoverAscendingChannelRanges) {
     create_technologies();
     for (const split_case& s : expect().splits) {
@@ -257,10 +304,12 @@ TEST_P(CardTest, BandSplitListsCoverAscendingChannelRanges) {
             EXPECT_EQ(e.end_marker, 0xFFu);
         }
     }
-    if (expect().hardware_id != 857) {
-        const rfc_cfg_params_type cfg = [] {
+    // The LTE band-28 receive split: its first entry covers channels 9210 to 9374.
+    for (const split_case& s : expect().splits) {
+        if (std::string(s.family) != "rx_lte_b28_split_cfg") continue;
+        const rfc_cfg_params_type cfg = [&] {
             rfc_cfg_params_type c{};
-            c.band = 27;
+            c.band = s.band;
             return c;
         }();
         const rfc_band_split_list_type* rx = nullptr;
@@ -290,17 +339,22 @@ TEST_P(CardTest, PropertiesOfTheBoard) {
     }
 
     create_technologies();
-    const rfc_ant_switch_srs_grouping_type* srs = nullptr;
-    ASSERT_TRUE(rfc_lte_data::rfc_lte_data_ptr->get_lte_srs_grouping_properties(&srs));
-    ASSERT_EQ(srs->num_pairs, 2u);
-    EXPECT_EQ(srs->pairs[0].first, 0);
-    EXPECT_EQ(srs->pairs[0].second, 1);
-    EXPECT_EQ(srs->pairs[1].first, 2);
-    EXPECT_EQ(srs->pairs[1].second, 3);
-    const rfc_wcdma_properties_type* wcdma = nullptr;
-    ASSERT_TRUE(rfc_wcdma_data::rfc_wcdma_data_ptr->get_wcdma_properties(&wcdma));
-    EXPECT_EQ(wcdma->flags, 0u);
-    EXPECT_EQ(wcdma->reserved, 0u);
+    if (expect().has("lte")) {
+        // Antenna pairs (0, 1) and (2, 3).
+        const rfc_ant_switch_srs_grouping_type* srs = nullptr;
+        ASSERT_TRUE(rfc_lte_data::rfc_lte_data_ptr->get_lte_srs_grouping_properties(&srs));
+        ASSERT_EQ(srs->num_pairs, 2u);
+        EXPECT_EQ(srs->pairs[0].first, 0);
+        EXPECT_EQ(srs->pairs[0].second, 1);
+        EXPECT_EQ(srs->pairs[1].first, 2);
+        EXPECT_EQ(srs->pairs[1].second, 3);
+    }
+    if (expect().has("wcdma")) {
+        const rfc_wcdma_properties_type* wcdma = nullptr;
+        ASSERT_TRUE(rfc_wcdma_data::rfc_wcdma_data_ptr->get_wcdma_properties(&wcdma));
+        EXPECT_EQ(wcdma->flags, 0u);
+        EXPECT_EQ(wcdma->reserved, 0u);
+    }
 }
 
 TEST_P(CardTest, CarrierAggregationAndNrBandTables) {
@@ -337,25 +391,46 @@ TEST_P(CardTest, CarrierAggregationAndNrBandTables) {
     const rfc_pll_sel_tbl_type* pll[] = {res->pll_sel->lte, res->pll_sel->nr5g,
                                          res->pll_sel->lte_nr5g, res->pll_sel->wcdma,
                                          res->pll_sel->srs_carrier_switching};
-    for (const rfc_pll_sel_tbl_type* t : pll) {
+    // Each PLL selection table has its own resource and index maps.
+    const char* const pll_names[] = {"lte", "nr5g", "lte_nr5g", "wcdma", "srs_carrier_switching"};
+    for (std::size_t i = 0; i < std::size(pll); ++i) {
+        const rfc_pll_sel_tbl_type* t = pll[i];
+        const std::string name = pll_names[i];
+        SCOPED_TRACE(name);
         ASSERT_NE(t, nullptr);
         for (uint32_t s = 0; s < t->num_key_sets; ++s) {
             EXPECT_GT(*t->key_sets[s].num_keys, 0u);
             EXPECT_NE(t->key_sets[s].keys, nullptr);
         }
+        EXPECT_EQ(t->rsrc_tbl, table<uint8_t>(name + "_sr_rsrc_tbl_sub_cap_high"));
+        EXPECT_EQ(t->rsrc_indices_map, table<uint8_t>(name + "_rsrc_indices_map_tbl_sub_cap_high"));
+        EXPECT_EQ(t->rsrc_tbl == nullptr, t->num_resources == 0);
+        for (uint32_t r = 0; r < t->num_resources; ++r) {
+            EXPECT_LT(t->rsrc_indices_map[r], res->sr_info->num_entries);
+        }
     }
-    EXPECT_GT(res->pll_sel->lte->num_key_sets, 0u);
-    EXPECT_EQ(res->pll_sel->nr5g->num_key_sets > 0, expect().has_nr5g);
-    EXPECT_EQ(*table<uint32_t>("lte_1cc_pll_sel_search_key_entries_sub_cap_high_num"),
-              *res->pll_sel->lte->key_sets[0].num_keys);
-
+    // The tables of technologies the card has hold keys and combinations, the others none.
+    const bool lte = expect().has("lte"), nr = expect().has("nr5g");
     const rfc_final_band_combo_info_type* combos = common()->get_rrc_ca_table(0, 0);
     ASSERT_NE(combos->lte, nullptr);
-    EXPECT_GT(combos->lte->num_combos, 0u);
+    const std::tuple<const rfc_pll_sel_tbl_type*, const rfc_combos_info_table_type*, bool> kept[] =
+        {{res->pll_sel->lte, combos->lte, lte},
+         {res->pll_sel->nr5g, combos->nr5g, nr},
+         {res->pll_sel->lte_nr5g, combos->lte_nr5g, lte && nr}};
+    for (const auto& [pll_table, combo_table, present] : kept) {
+        EXPECT_EQ(pll_table->num_key_sets > 0, present);
+        EXPECT_EQ(combo_table->num_combos > 0, present);
+        if (!present) {
+            EXPECT_EQ(pll_table->num_resources, 0u);
+        }
+    }
+    if (lte) {
+        EXPECT_EQ(*table<uint32_t>("lte_1cc_pll_sel_search_key_entries_sub_cap_high_num"),
+                  *res->pll_sel->lte->key_sets[0].num_keys);
+    }
     EXPECT_EQ(combos->lte->antenna_table, nullptr);
-    for (const rfc_combos_info_table_type* nr : {combos->nr5g, combos->lte_nr5g}) {
-        EXPECT_EQ(nr->num_combos > 0, expect().has_nr5g);
-        EXPECT_EQ(nr->antenna_table, rf_endc_band_combo_antenna_table);
-        EXPECT_EQ(nr->band_groups, table<rfc_nr_band_group_table_type>("NR_band_group_table"));
+    for (const rfc_combos_info_table_type* with_nr : {combos->nr5g, combos->lte_nr5g}) {
+        EXPECT_EQ(with_nr->antenna_table, rf_endc_band_combo_antenna_table);
+        EXPECT_EQ(with_nr->band_groups, table<rfc_nr_band_group_table_type>("NR_band_group_table"));
     }
 }

@@ -280,13 +280,15 @@ void dump_technologies(listing& l) {
     dump_tech_answers(l, "gsm", rfc_gsm_data::rfc_gsm_data_ptr);
     l.line("gnss", rfc_gnss_data::rfc_gnss_data_ptr != nullptr ? "present" : "none");
     const rfc_ant_switch_srs_grouping_type* srs = nullptr;
-    if (rfc_lte_data::rfc_lte_data_ptr->get_lte_srs_grouping_properties(&srs)) {
+    if (rfc_lte_data::rfc_lte_data_ptr != nullptr &&
+        rfc_lte_data::rfc_lte_data_ptr->get_lte_srs_grouping_properties(&srs)) {
         l.line("srs_grouping", field("count", srs->num_pairs));
         for (uint32_t i = 0; i < srs->num_pairs; ++i)
             l.line(" ", i, +srs->pairs[i].first, +srs->pairs[i].second);
     }
     const rfc_wcdma_properties_type* w = nullptr;
-    if (rfc_wcdma_data::rfc_wcdma_data_ptr->get_wcdma_properties(&w)) {
+    if (rfc_wcdma_data::rfc_wcdma_data_ptr != nullptr &&
+        rfc_wcdma_data::rfc_wcdma_data_ptr->get_wcdma_properties(&w)) {
         l.line("wcdma_properties", hex(w->flags), hex(w->reserved));
     }
     const rfc_gsm_properties_type* g = nullptr;

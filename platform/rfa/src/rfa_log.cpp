@@ -12,6 +12,7 @@ namespace {
 std::mutex log_lock;
 std::vector<rfa_stub::log_record> traces;
 std::vector<rfa_stub::log_record> messages;
+std::vector<std::string> default_calls;
 int trace_handle_storage;
 
 #pragma GCC diagnostic push
@@ -33,6 +34,7 @@ void record_trace(const rf_trace_site_type* site, uint32_t a1, uint32_t a2, uint
     r.level = site->level;
     r.line = site->line;
     r.file = site->file != nullptr ? site->file : "";
+    r.format = site->format;
     r.message = format_text(site->format, args);
     r.text = std::to_string(r.line) + ":" + std::to_string(r.level) + ":RF:" + r.file +
              ":RF_CARD:" + r.message;
@@ -47,6 +49,7 @@ void record_message(const msg_v2_const_type* desc, uint32_t a1) {
     r.level = desc->level;
     r.line = desc->line;
     r.file = desc->file != nullptr ? desc->file : "";
+    r.format = desc->text;
     r.message = format_text(desc->text, args);
     r.text = r.message;
     std::lock_guard<std::mutex> lock(log_lock);
@@ -88,5 +91,21 @@ namespace rfa_stub {
 
 std::vector<log_record> take_traces() { return take(traces); }
 std::vector<log_record> take_messages() { return take(messages); }
+
+std::vector<std::string> take_default_calls() {
+    std::lock_guard<std::mutex> lock(log_lock);
+    std::vector<std::string> out;
+    out.swap(default_calls);
+    return out;
+}
+
+void note_default(const char* pretty_function) {
+    // "virtual const void* rfc_lte_data::get_rfcard_data()": the word before the arguments.
+    std::string name(pretty_function);
+    name.erase(name.find('('));
+    name.erase(0, name.rfind(' ') + 1);
+    std::lock_guard<std::mutex> lock(log_lock);
+    default_calls.push_back(std::move(name));
+}
 
 }  // namespace rfa_stub

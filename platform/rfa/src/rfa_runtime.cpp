@@ -37,6 +37,7 @@ std::size_t memscpy(void* dst, std::size_t dst_size, const void* src, std::size_
 }
 
 int dmm_register_dm(int flags, const rfc_dm_record_type* record) {
+    if (flags != 0) return -1;
     if (record == nullptr || record->iface == nullptr || record->names == nullptr) return -1;
     last_record.store(record);
     return 0;
