@@ -36,6 +36,7 @@ check "the transport tests passed" ran_ok transport-test
 for test in RoundTripCarriesWordsAndText RefusedCallsReturnTheCalleeStatus \
     ServiceManagerAddsFindsAndRefuses OneWayCallReturnsBeforeTheCalleeFinishes \
     BinderKeepsItsIdentityBothWays DriverReferencesFollowTheRemoteHolder \
+    CallsDeathsAndRestartsInterleaveSafely \
     DeathIsReportedAndCallsFailWithDeadObject; do
     check "KernelTransport.$test passed" shows_match transport-test "^\[       OK \] KernelTransport\.$test "
 done

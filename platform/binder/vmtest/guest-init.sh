@@ -24,7 +24,8 @@ step() {
 load_driver() { insmod /lib/modules/binder_linux.ko devices=binder,hwbinder,vndbinder; }
 list_devices() { ls -l /dev/binder /dev/hwbinder /dev/vndbinder; }
 start_manager() {
-    binder-servicemanager /dev/vndbinder >/tmp/manager.log 2>&1 &
+    : >/tmp/manager.log
+    binder-servicemanager /dev/vndbinder >>/tmp/manager.log 2>&1 &
     tries=0
     while ! grep -q "^binder-servicemanager: serving" /tmp/manager.log && [ $tries -lt 50 ]; do
         sleep 0.2

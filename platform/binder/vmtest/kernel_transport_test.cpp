@@ -8,12 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kernel_process.h"
 #include "service_manager_client.h"
@@ -230,6 +234,88 @@ TEST_F(KernelTransport, DeathIsReportedAndCallsFailWithDeadObject) {
     EXPECT_EQ(late.get_future().wait_for(std::chrono::milliseconds(kWaitMs)),
               std::future_status::ready);
     EXPECT_TRUE(eventually([] { return checkService(*process_, "kernel.test.victim").isNull(); }));
+}
+
+// A service started again under the same name: the manager answers with the new one once the
+// new process has added it, which the old one's death does not hold up.
+std::shared_ptr<RemoteRef> restarted(KernelProcess& process, const std::string& name,
+                                     const std::shared_ptr<RemoteRef>& old) {
+    std::shared_ptr<RemoteRef> fresh;
+    eventually([&] {
+        fresh = checkService(process, name).remote;
+        return fresh && fresh != old &&
+               process.transact(*fresh, kEcho, echoRequest(0, ""), nullptr, false) == STATUS_OK;
+    });
+    return fresh;
+}
+
+TEST_F(KernelTransport, CallsDeathsAndRestartsInterleaveSafely) {
+    const std::string name = "kernel.test.restart";
+    pid_t pid = spawnService(name);
+    ASSERT_GT(pid, 0);
+    std::mutex lock;
+    std::shared_ptr<RemoteRef> current = restarted(*process_, name, nullptr);
+    ASSERT_TRUE(current);
+    std::atomic<bool> done{false};
+    std::atomic<int> unexpected{0}, deaths{0};
+    std::vector<std::weak_ptr<LocalNode>> sent[4];
+    auto worker = [&](unsigned seed, std::vector<std::weak_ptr<LocalNode>>* mine) {
+        std::mt19937 random(seed);
+        while (!done) {
+            std::shared_ptr<RemoteRef> target;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                target = current;
+            }
+            int32_t status = STATUS_OK;
+            switch (random() % 4) {
+                case 0:
+                    status =
+                        process_->transact(*target, kEcho, echoRequest(1, "x"), nullptr, false);
+                    break;
+                case 1: {
+                    auto node = echoNode();
+                    mine->push_back(node);
+                    KernelParcel withNode;
+                    withNode.writeBinder(BinderObject{node, nullptr});
+                    status = process_->transact(*target, kKeep, withNode, nullptr, false);
+                    break;
+                }
+                case 2:
+                    status = process_->transact(*target, kForget, KernelParcel{}, nullptr, false);
+                    break;
+                default:
+                    if (!process_->linkToDeath(target, [&] { ++deaths; })) ++unexpected;
+                    break;
+            }
+            if (status != STATUS_OK && status != STATUS_DEAD_OBJECT) ++unexpected;
+            if (random() % 8 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < 4; ++i) workers.emplace_back(worker, 7919 * (i + 1), &sent[i]);
+    std::mt19937 random(42);
+    for (int round = 0; round < 4; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 250));
+        stop(pid);
+        pid = spawnService(name);
+        std::shared_ptr<RemoteRef> fresh = restarted(*process_, name, current);
+        ASSERT_TRUE(fresh) << "round " << round;
+        std::lock_guard<std::mutex> guard(lock);
+        current = fresh;
+    }
+    done = true;
+    for (auto& thread : workers) thread.join();
+    stop(pid);
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_GT(deaths, 0);
+    // Every node sent went back once its holders died: none is kept alive by a lost count.
+    for (const auto& nodes : sent) {
+        for (const auto& node : nodes) {
+            EXPECT_TRUE(eventually([&] { return node.expired(); }));
+        }
+    }
 }
 
 }  // namespace
