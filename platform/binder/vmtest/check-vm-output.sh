@@ -2,9 +2,10 @@
 # Judges the console log of the binder test machine (guest-init.sh). Fails unless every step
 # ran and passed; prints the benchmark's lines.
 #
-# usage: check-vm-output.sh CONSOLE_LOG
+# usage: check-vm-output.sh CONSOLE_LOG [BENCH]   (BENCH 0: the benchmark was left out)
 set -euo pipefail
-console=${1:?usage: check-vm-output.sh CONSOLE_LOG}
+console=${1:?usage: check-vm-output.sh CONSOLE_LOG [BENCH]}
+bench=${2:-1}
 passed=0
 failed=0
 check() { # DESCRIPTION CONDITION...
@@ -40,10 +41,12 @@ for test in RoundTripCarriesWordsAndText RefusedCallsReturnTheCalleeStatus \
     DeathIsReportedAndCallsFailWithDeadObject; do
     check "KernelTransport.$test passed" shows_match transport-test "^\[       OK \] KernelTransport\.$test "
 done
-check "the benchmark ran" ran_ok roundtrip-bench
-for line in "bare round trip" "kernel transport round trip" "ratio kernel transport / bare"; do
-    check "the benchmark printed its $line" shows_match roundtrip-bench "^$line: [0-9.]+"
-done
+if ((bench)); then
+    check "the benchmark ran" ran_ok roundtrip-bench
+    for line in "bare round trip" "kernel transport round trip" "ratio kernel transport / bare"; do
+        check "the benchmark printed its $line" shows_match roundtrip-bench "^$line: [0-9.]+"
+    done
+fi
 check "the guest reached its end" grep -q '^@@@ guest done' <<<"$log"
 
 if ((failed)); then

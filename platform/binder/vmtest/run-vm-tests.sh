@@ -4,13 +4,15 @@
 # tests and the round-trip benchmark; the console log is judged on the host.
 #
 # usage: run-vm-tests.sh BUILD_DIR
-#   BUILD_DIR is a (release) build folder holding the guest programs.
+#   BUILD_DIR is a build folder holding the guest programs: release (static programs) or a
+#   sanitizer build (its shared libraries travel along).
 #
 # Environment:
 #   BINDER_VM_CACHE    binder module cache (default ${XDG_CACHE_HOME:-$HOME/.cache}/binder-vm)
 #   KMSPROBE_VM_CACHE  the guest kernel's cache, shared with the kmsprobe machine
 #   BINDER_VM_TIMEOUT  seconds the guest may run before it is killed (default 600)
 #   BINDER_VM_KEEP     folder that keeps the initramfs and the console log
+#   BINDER_VM_BENCH    0 leaves the benchmark out (for slow sanitizer builds)
 #   BINDER_VM_SHELL    when set, boot into a shell on this terminal instead (nothing judged)
 set -euo pipefail
 
@@ -27,7 +29,6 @@ programs=("$build/platform/binder/kernel/binder-servicemanager"
     "$build/platform/binder/vmtest/binder-roundtrip-bench")
 for program in "${programs[@]}"; do
     [[ -x $program ]] || { echo "run-vm-tests: not built: $program" >&2; exit 1; }
-    ! ldd "$program" >/dev/null 2>&1 || { echo "run-vm-tests: not static: $program" >&2; exit 1; }
 done
 
 # The machine itself, and what the shared kernel preparation builds with.
@@ -54,7 +55,7 @@ else
     trap 'rm -rf "$work"' EXIT
 fi
 
-# The guest's root: busybox, /init, the module and the static programs; nothing else.
+# The guest's root: busybox, /init, the module, the programs and the libraries they load.
 rootfs="$work/rootfs"
 rm -rf "$rootfs"
 mkdir -p "$rootfs"/{bin,dev,proc,sys,tmp,lib/modules}
@@ -62,9 +63,17 @@ cp "$(command -v busybox)" "$rootfs/bin/busybox"
 install -m 755 "$here/guest-init.sh" "$rootfs/init"
 cp "$module" "$rootfs/lib/modules/binder_linux.ko"
 install -m 755 "${programs[@]}" "$rootfs/bin/"
+# ldd lists "name => /path (address)" and the loader as "/path (address)"; static programs
+# list nothing.
+for lib in $(ldd "${programs[@]}" 2>/dev/null | awk '$3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }' | sort -u); do
+    mkdir -p "$rootfs$(dirname "$lib")"
+    cp -L "$lib" "$rootfs$lib"
+done
 (cd "$rootfs" && find . -print0 | cpio --null -o -H newc --quiet) >"$work/initramfs.cpio"
 
 append="console=ttyS0 quiet loglevel=1 panic=-1 rdinit=/init"
+bench=${BINDER_VM_BENCH:-1}
+((bench)) || append+=" binder.nobench"
 qemu=(qemu-system-x86_64 -accel tcg -m 512 -smp 1 -nodefaults -no-reboot -display none -vga none
     -kernel "$kernel_dir/vmlinuz" -initrd "$work/initramfs.cpio")
 if [[ -n ${BINDER_VM_SHELL:-} ]]; then
@@ -78,4 +87,4 @@ rc=0
 timeout --kill-after=10 "$timeout_s" "${qemu[@]}" -monitor none -serial "file:$console" \
     -append "$append" </dev/null || rc=$?
 ((rc == 0)) || echo "run-vm-tests: the virtual machine ended with status $rc" >&2
-bash "$here/check-vm-output.sh" "$console" && ((rc == 0))
+bash "$here/check-vm-output.sh" "$console" "$bench" && ((rc == 0))
