@@ -5,10 +5,9 @@
 #   @@@ begin NAME / output (stdout and stderr) / @@@ end NAME rc=STATUS
 /bin/busybox --install -s /bin
 export PATH=/bin
-mount -t proc proc /proc
-mount -t sysfs sysfs /sys
-mount -t devtmpfs devtmpfs /dev
-mount -t tmpfs tmpfs /tmp
+for fs in proc:/proc sysfs:/sys devtmpfs:/dev tmpfs:/tmp; do
+    mount -t "${fs%%:*}" "${fs%%:*}" "${fs#*:}"
+done
 
 step() {
     name=$1

@@ -31,18 +31,10 @@ for program in "${programs[@]}"; do
     [[ -x $program ]] || { echo "run-vm-tests: not built: $program" >&2; exit 1; }
 done
 
-# The machine itself, and what the shared kernel preparation builds with.
-host_packages=(qemu-system-x86 busybox-static cpio kmod xz-utils binutils make gcc-12
-    linux-compiler-gcc-12-x86 libelf1 libssl3)
-missing=()
-for p in "${host_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    echo "run-vm-tests: installing ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+# The machine itself, and what the shared kernel preparation builds with; the project's
+# setup installs whatever of it is missing.
+bash "$root/scripts/setup.sh" qemu-system-x86 busybox-static cpio kmod xz-utils binutils make \
+    gcc-12 linux-compiler-gcc-12-x86 libelf1 libssl3
 
 kernel_dir=$(bash "$root/kmsprobe/vmtest/prepare-kernel.sh" "$kernel_cache")
 module=$(bash "$here/prepare-binder-module.sh" "$kernel_dir" "$module_cache")
@@ -65,7 +57,8 @@ cp "$module" "$rootfs/lib/modules/binder_linux.ko"
 install -m 755 "${programs[@]}" "$rootfs/bin/"
 # ldd lists "name => /path (address)" and the loader as "/path (address)"; static programs
 # list nothing.
-for lib in $(ldd "${programs[@]}" 2>/dev/null | awk '$3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }' | sort -u); do
+for lib in $(for program in "${programs[@]}"; do ldd "$program" 2>/dev/null || true; done |
+    awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// && $2 ~ /^\(/ { print $1 }' | sort -u); do
     mkdir -p "$rootfs$(dirname "$lib")"
     cp -L "$lib" "$rootfs$lib"
 done
