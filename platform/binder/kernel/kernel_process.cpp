@@ -199,7 +199,9 @@ bool KernelProcess::linkToDeath(const std::shared_ptr<RemoteRef>& target,
     }
     put(pending(), BC_REQUEST_DEATH_NOTIFICATION, binder_handle_cookie{handle, cookie});
     if (flush()) return true;
+    std::vector<std::function<void()>> refused;  // may hold binders: dropped after the lock
     std::lock_guard<std::mutex> guard(lock_);
+    refused.swap(deaths_[cookie].waiting);
     deaths_.erase(cookie);
     deathRequests_.erase(handle);
     return false;
@@ -346,11 +348,13 @@ void KernelProcess::countNode(uint32_t code, uint64_t address) {
 }
 
 void KernelProcess::deathReported(uint32_t code, uint64_t cookie) {
-    std::vector<std::function<void()>> callbacks;
+    // Callbacks may hold binders, whose release takes the lock: they go after it.
+    std::vector<std::function<void()>> callbacks, dropped;
     {
         std::lock_guard<std::mutex> guard(lock_);
         auto it = deaths_.find(cookie);
         if (it != deaths_.end() && code == BR_CLEAR_DEATH_NOTIFICATION_DONE) {
+            dropped.swap(it->second.waiting);
             deaths_.erase(it);
         } else if (it != deaths_.end() && !it->second.cleared) {
             // Kept, reported: later requests for the handle are answered at once.

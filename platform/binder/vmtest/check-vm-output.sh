@@ -37,7 +37,7 @@ check "the transport tests passed" ran_ok transport-test
 for test in RoundTripCarriesWordsAndText RefusedCallsReturnTheCalleeStatus \
     ServiceManagerAddsFindsAndRefuses OneWayCallReturnsBeforeTheCalleeFinishes \
     BinderKeepsItsIdentityBothWays DriverReferencesFollowTheRemoteHolder \
-    CallsDeathsAndRestartsInterleaveSafely \
+    CallsDeathsAndRestartsInterleaveSafely DroppedHandleLetsItsDeathCallbacksGo \
     DeathIsReportedAndCallsFailWithDeadObject; do
     check "KernelTransport.$test passed" shows_match transport-test "^\[       OK \] KernelTransport\.$test "
 done

@@ -44,7 +44,7 @@ echo "@@@ guest up $(uname -r)"
 step load-driver load_driver
 step devices list_devices
 step context-manager start_manager
-step transport-test timeout 300 binder-kernel-transport-test
+step transport-test timeout 180 binder-kernel-transport-test
 grep -q binder.nobench /proc/cmdline || step roundtrip-bench timeout 300 binder-roundtrip-bench
 step kernel-log dmesg
 echo "@@@ guest done"

@@ -236,6 +236,22 @@ TEST_F(KernelTransport, DeathIsReportedAndCallsFailWithDeadObject) {
     EXPECT_TRUE(eventually([] { return checkService(*process_, "kernel.test.victim").isNull(); }));
 }
 
+TEST_F(KernelTransport, DroppedHandleLetsItsDeathCallbacksGo) {
+    pid_t pid = spawnService("kernel.test.dropped");
+    ASSERT_GT(pid, 0);
+    auto ref = waitForService(*process_, "kernel.test.dropped", kWaitMs).remote;
+    ASSERT_TRUE(ref);
+    // The callback holds the only reference to a node, so letting it go takes the node's
+    // bookkeeping with it.
+    auto node = echoNode();
+    std::weak_ptr<LocalNode> watch = node;
+    ASSERT_TRUE(process_->linkToDeath(ref, [node] {}));
+    node.reset();
+    ref.reset();
+    EXPECT_TRUE(eventually([&] { return watch.expired(); }));
+    stop(pid);
+}
+
 // A service started again under the same name: the manager answers with the new one once the
 // new process has added it, which the old one's death does not hold up.
 std::shared_ptr<RemoteRef> restarted(KernelProcess& process, const std::string& name,
