@@ -40,15 +40,22 @@ binder_transaction_data describe(const KernelParcel& parcel) {
     return tr;
 }
 
-// Commands a thread has queued for its next write. What is left when the thread ends is
-// written then, so no received buffer stays allocated.
+// Commands a thread has queued for its next write to one device. They are written before the
+// thread turns to another device and when it ends, so no received buffer stays allocated.
 struct PendingCommands {
     std::vector<uint8_t> bytes;
+    const KernelProcess* ownerAddress = nullptr;
     std::weak_ptr<KernelProcess> owner;
-    std::function<void(std::vector<uint8_t>&)> writeOut;
-    ~PendingCommands() {
-        if (!bytes.empty() && writeOut && !owner.expired()) writeOut(bytes);
+
+    void writeOut() {
+        auto process = owner.lock();
+        if (process && !bytes.empty()) {
+            size_t written, got;
+            process->driver().writeRead(bytes.data(), bytes.size(), &written, nullptr, 0, &got);
+        }
+        bytes.clear();
     }
+    ~PendingCommands() { writeOut(); }
 };
 thread_local PendingCommands t_pending;
 
@@ -73,13 +80,10 @@ std::shared_ptr<KernelProcess> KernelProcess::open(const std::string& device, ui
 }
 
 std::vector<uint8_t>& KernelProcess::pending() {
-    if (t_pending.owner.expired()) {
+    if (t_pending.ownerAddress != this || t_pending.owner.expired()) {
+        t_pending.writeOut();
+        t_pending.ownerAddress = this;
         t_pending.owner = weak_from_this();
-        t_pending.writeOut = [this](std::vector<uint8_t>& bytes) {
-            size_t written, got;
-            driver_->writeRead(bytes.data(), bytes.size(), &written, nullptr, 0, &got);
-            bytes.clear();
-        };
     }
     return t_pending.bytes;
 }

@@ -35,12 +35,20 @@ check "the context manager serves /dev/vndbinder" \
     shows context-manager "binder-servicemanager: serving /dev/vndbinder"
 check "the transport tests passed" ran_ok transport-test
 for test in RoundTripCarriesWordsAndText RefusedCallsReturnTheCalleeStatus \
-    ServiceManagerAddsFindsAndRefuses OneWayCallReturnsBeforeTheCalleeFinishes \
+    ServiceManagerAddsFindsAndRefuses ServiceTableIsBoundedAndOneThreadUsesTwoDevices \
+    OneWayCallReturnsBeforeTheCalleeFinishes \
     BinderKeepsItsIdentityBothWays DriverReferencesFollowTheRemoteHolder \
     CallsDeathsAndRestartsInterleaveSafely DroppedHandleLetsItsDeathCallbacksGo \
     DeathIsReportedAndCallsFailWithDeadObject; do
     check "KernelTransport.$test passed" shows_match transport-test "^\[       OK \] KernelTransport\.$test "
 done
+# The driver logs commands that do not match its state: frees of buffers it did not hand this
+# process, acknowledgements nothing asked for, a second death request on a handle, references
+# changed on handles the process does not hold. Handle 0 is left out: a process may take it
+# before the device has a context manager, which the driver logs and the process survives.
+misuse='BC_[A-Z_]+ .*(no match|not found|mismatch|already set)|refcount change on invalid ref [1-9]'
+no_misuse() { ! grep -qE "$misuse" <<<"$(step_output kernel-log)"; }
+check "the driver saw no command out of turn" no_misuse
 if ((bench)); then
     check "the benchmark ran" ran_ok roundtrip-bench
     for line in "bare round trip" "kernel transport round trip" "ratio kernel transport / bare"; do
@@ -54,7 +62,7 @@ if ((failed)); then
     step_output transport-test >&2
     echo "--- context manager and kernel log" >&2
     step_output context-manager >&2
-    step_output kernel-log | grep -i binder >&2 || true
+    step_output kernel-log | grep -i binder | head -n 40 >&2 || true
 fi
 step_output roundtrip-bench
 echo "$passed passed, $failed failed"

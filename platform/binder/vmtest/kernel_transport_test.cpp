@@ -154,6 +154,37 @@ TEST_F(KernelTransport, ServiceManagerAddsFindsAndRefuses) {
               STATUS_UNKNOWN_TRANSACTION);
 }
 
+TEST_F(KernelTransport, ServiceTableIsBoundedAndOneThreadUsesTwoDevices) {
+    // A manager of its own on another device, so the full table troubles no other test.
+    char* argv[] = {const_cast<char*>("binder-servicemanager"), const_cast<char*>("/dev/hwbinder"),
+                    nullptr};
+    pid_t manager = -1;
+    ASSERT_EQ(posix_spawnp(&manager, "binder-servicemanager", nullptr, nullptr, argv, environ), 0);
+    std::string error;
+    auto other = KernelProcess::open("/dev/hwbinder", 2, &error);
+    ASSERT_TRUE(other) << error;
+    other->startThreadPool();
+    auto node = other->makeNode([](uint32_t code, ReceivedParcel& data, KernelParcel* reply) {
+        return code == kEcho ? echo(data, reply) : STATUS_UNKNOWN_TRANSACTION;
+    });
+    ASSERT_TRUE(eventually([&] { return addService(*other, "kernel.test.0", node) == STATUS_OK; }));
+    size_t added = 1;
+    while (added <= kMaxServices &&
+           addService(*other, "kernel.test." + std::to_string(added), node) == STATUS_OK) {
+        ++added;
+    }
+    EXPECT_EQ(added, kMaxServices);
+    EXPECT_EQ(addService(*other, "kernel.test.more", node), STATUS_NO_MEMORY);
+    EXPECT_EQ(addService(*other, "kernel.test.0", node), STATUS_OK);  // a name again needs no room
+    // Calls on both devices from this thread, in turns: each device gets its own commands.
+    for (int i = 0; i < 20; ++i) {
+        ReceivedParcel reply;
+        EXPECT_EQ(call(kEcho, echoRequest(i, "vnd"), &reply), STATUS_OK);
+        EXPECT_EQ(checkService(*other, "kernel.test.0").local, node);
+    }
+    stop(manager);
+}
+
 TEST_F(KernelTransport, OneWayCallReturnsBeforeTheCalleeFinishes) {
     // The held call finishes only after kRelease, which this thread sends after it: a one-way
     // call that waited would never return.
