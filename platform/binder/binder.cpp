@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "binder_internal.h"
@@ -52,6 +53,17 @@ binder_status_t transact_local(AIBinder* binder, transaction_code_t code, const 
     in.position = 0;
     if (!check_interface_token(in, clazz->descriptor)) return STATUS_BAD_TYPE;
     return clazz->on_transact(binder, code, &in, &out);
+}
+
+binder_status_t transact_guarded(AIBinder* binder, transaction_code_t code, const AParcel& in,
+                                 AParcel& out) {
+    try {
+        return transact_local(binder, code, in, out);
+    } catch (const std::bad_alloc&) {
+        return STATUS_NO_MEMORY;
+    } catch (...) {
+        return STATUS_UNKNOWN_ERROR;
+    }
 }
 
 bool promote(AIBinder* binder) {

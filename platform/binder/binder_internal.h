@@ -135,6 +135,12 @@ constexpr size_t max_parcel_size = 16u << 20;
 binder_status_t transact_local(AIBinder* binder, transaction_code_t code, const AParcel& in,
                                AParcel& out);
 
+// The same for a call served on a peer's behalf: an exception the handler lets out ends the
+// call with STATUS_NO_MEMORY (for a failed allocation) or STATUS_UNKNOWN_ERROR, not the
+// process.
+binder_status_t transact_guarded(AIBinder* binder, transaction_code_t code, const AParcel& in,
+                                 AParcel& out);
+
 // A remote binder for an object of `endpoint`, with one strong reference.
 AIBinder* new_remote_binder(std::shared_ptr<remote_endpoint> endpoint, uint64_t id,
                             std::string descriptor, bool vintf_stable);

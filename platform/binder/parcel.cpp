@@ -116,7 +116,10 @@ binder_status_t read_utf8(const AParcel* parcel, std::string* text, bool* is_nul
     *is_null = count == -1;
     text->clear();
     if (count == -1) return STATUS_OK;
-    const uint8_t* at = count < 0 ? nullptr : consume(parcel, padded((size_t(count) + 1) * 2));
+    // Counted in 64 bits: on a 32-bit build a length near INT32_MAX would wrap to a few bytes.
+    const uint64_t bytes = count < 0 ? 0 : ((uint64_t(count) + 1) * 2 + 3) & ~uint64_t{3};
+    const size_t left = parcel->data.size() - std::min(parcel->position, parcel->data.size());
+    const uint8_t* at = count < 0 || bytes > left ? nullptr : consume(parcel, size_t(bytes));
     std::u16string units(at == nullptr ? 0 : size_t(count), u'\0');
     for (size_t i = 0; at != nullptr && i < units.size(); ++i)
         units[i] = char16_t(at[2 * i] | (at[2 * i + 1] << 8));

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <exception>
+
 namespace binder_detail {
 
 namespace {
@@ -96,6 +98,16 @@ void socket_session::end() {
 }
 
 void socket_session::read_loop() {
+    // Whatever a peer sends must not end this process: a frame that cannot be taken in ends
+    // the session instead.
+    try {
+        read_frames();
+    } catch (const std::exception&) {
+    }
+    end();
+}
+
+void socket_session::read_frames() {
     std::vector<uint8_t> payload;
     for (;;) {
         uint8_t header[frame_header_size];
@@ -109,7 +121,6 @@ void socket_session::read_loop() {
         if (!read_full(fd_, payload.data(), size)) break;
         if (!handle_frame(type, payload.data(), size)) break;
     }
-    end();
 }
 
 bool socket_session::handle_frame(uint32_t type, const uint8_t* payload, size_t size) {
@@ -207,7 +218,7 @@ void socket_session::serve_loop(std::deque<incoming_call>* queue, bool counts_id
 
 void socket_session::serve(incoming_call& call) {
     AParcel reply;
-    binder_status_t status = transact_local(call.target, call.code, *call.request, reply);
+    binder_status_t status = transact_guarded(call.target, call.code, *call.request, reply);
     AIBinder_decStrong(call.target);
     call.request.reset();
     if (call.flags & FLAG_ONEWAY) return;

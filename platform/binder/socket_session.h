@@ -59,6 +59,7 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     };
 
     void read_loop();
+    void read_frames();
     bool handle_frame(uint32_t type, const uint8_t* payload, size_t size);
     bool handle_hello(frame_reader& in);
     bool handle_transact(frame_reader& in);

@@ -125,6 +125,28 @@ TEST_F(session_pair, ARequestTooLargeForAFrameKeepsNoBinder) {
     EXPECT_EQ(result, 3);
 }
 
+TEST_F(session_pair, AnExceptionInAServedCallEndsOnlyThatCall) {
+    ndk::SpAIBinder remote = root();
+    const struct {
+        int32_t thrown;
+        binder_status_t status;
+    } cases[] = {{0, STATUS_NO_MEMORY}, {1, STATUS_UNKNOWN_ERROR}, {2, STATUS_UNKNOWN_ERROR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.thrown);
+        for (binder_flags_t flags : {binder_flags_t(0), binder_flags_t(FLAG_ONEWAY)}) {
+            ndk::ScopedAParcel in, out;
+            ASSERT_EQ(AIBinder_prepareTransaction(remote.get(), in.getR()), STATUS_OK);
+            AParcel_writeInt32(in.get(), c.thrown);
+            EXPECT_EQ(AIBinder_transact(remote.get(), throw_up, in.getR(), out.getR(), flags),
+                      flags == 0 ? c.status : STATUS_OK);
+        }
+    }
+    // The serving side lives on and serves the next calls.
+    int32_t result = 0;
+    EXPECT_EQ(call_add_one(remote.get(), 41, &result), STATUS_OK);
+    EXPECT_EQ(result, 42);
+}
+
 TEST_F(session_pair, APeerThatGoesAwayGivesDeadObject) {
     ndk::SpAIBinder remote = root();
     ABinderSocketSession_delete(server);

@@ -1,6 +1,8 @@
 #include "test_classes.h"
 
 #include <chrono>
+#include <new>
+#include <stdexcept>
 
 namespace binder_test {
 
@@ -32,6 +34,13 @@ binder_status_t on_transact(AIBinder* binder, transaction_code_t code, const APa
         object->recorded.push_back(value);
         object->changed.notify_all();
         return STATUS_OK;
+    }
+    if (code == throw_up) {
+        binder_status_t status = AParcel_readInt32(in, &value);
+        if (status != STATUS_OK) return status;
+        if (value == 0) throw std::bad_alloc();
+        if (value == 1) throw std::runtime_error("broken");
+        throw value;
     }
     return STATUS_UNKNOWN_TRANSACTION;
 }

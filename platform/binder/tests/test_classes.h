@@ -1,5 +1,6 @@
 // A small binder class for the tests: code 1 adds one to an integer, code 2 calls the binder
-// it is given with code 1 and returns the answer, code 3 (one-way) records an integer.
+// it is given with code 1 and returns the answer, code 3 (one-way) records an integer, code 4
+// throws: std::bad_alloc for 0, a std::runtime_error for 1, an int for anything else.
 #pragma once
 
 #include <android/binder_auto_utils.h>
@@ -13,7 +14,7 @@
 
 namespace binder_test {
 
-constexpr transaction_code_t add_one = 1, call_back = 2, record = 3;
+constexpr transaction_code_t add_one = 1, call_back = 2, record = 3, throw_up = 4;
 
 struct counter_object {
     std::mutex mutex;
