@@ -5,6 +5,7 @@
 #include <aidl/vendor/zenk/hardware/data/connectionaidl/BpDataConnectionResponse.h>
 #include <android/binder_socket.h>
 #include <android/binder_stability.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -288,12 +289,52 @@ void check_stub_identity(const ndk::SpAIBinder& binder) {
     EXPECT_TRUE(AIBinder_isVintfStable(binder.get()));
 }
 
+// An implementation with its own version and hash: the stub still answers the transactions.
+template <typename Base>
+class own_identity : public Base {
+  public:
+    ndk::ScopedAStatus getInterfaceVersion(int32_t* _aidl_return) override {
+        *_aidl_return = 7;
+        return ndk::ScopedAStatus::ok();
+    }
+    ndk::ScopedAStatus getInterfaceHash(std::string* _aidl_return) override {
+        *_aidl_return = "own";
+        return ndk::ScopedAStatus::ok();
+    }
+};
+
+template <typename Bp, typename Impl>
+void check_stub_identity_over(const std::shared_ptr<Impl>& impl) {
+    int32_t version = 0;
+    ASSERT_TRUE(impl->getInterfaceVersion(&version).isOk());
+    EXPECT_EQ(version, 7);
+    check_stub_identity<Bp>(impl->asBinder());
+}
+
 TEST(Stub, AnswersVersionAndHashItself) {
     check_stub_identity<dc::BpDataConnection>(SharedRefBase::make<test_service>()->asBinder());
     check_stub_identity<dc::BpDataConnectionIndication>(
         SharedRefBase::make<recording_indication>()->asBinder());
     check_stub_identity<dc::BpDataConnectionResponse>(
         SharedRefBase::make<recording_response>()->asBinder());
+    check_stub_identity_over<dc::BpDataConnection>(
+        SharedRefBase::make<own_identity<test_service>>());
+    check_stub_identity_over<dc::BpDataConnectionIndication>(
+        SharedRefBase::make<own_identity<recording_indication>>());
+    check_stub_identity_over<dc::BpDataConnectionResponse>(
+        SharedRefBase::make<own_identity<recording_response>>());
+}
+
+TEST(Library, CarriesTheDeliverablesName) {
+    // The file on the vendor partition and its SONAME are the deliverable's name.
+    constexpr char name[] = "vendor.zenk.hardware.data.connectionaidl-V1-ndk.so";
+    Dl_info info{};
+    ASSERT_NE(dladdr(dc::IDataConnection::descriptor, &info), 0);
+    const std::string path = info.dli_fname;
+    EXPECT_EQ(path.substr(path.rfind('/') + 1), name);
+    void* by_soname = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(by_soname, nullptr);
+    if (by_soname != nullptr) dlclose(by_soname);
 }
 
 // Sends `code` to `binder` with the argument words after the interface token.
