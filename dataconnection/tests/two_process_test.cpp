@@ -103,7 +103,7 @@ TEST_F(TwoProcesses, ConfigValuesVersionAndHash) {
     ASSERT_TRUE(service_->getInterfaceVersion(&version).isOk());
     EXPECT_EQ(version, 1);
     ASSERT_TRUE(service_->getInterfaceHash(&value).isOk());
-    EXPECT_EQ(value, dc::IDataConnection::hash);
+    EXPECT_EQ(value, "6d925058a8c280dd831fb437edb536759d46ce4a");
 }
 
 TEST_F(TwoProcesses, AKilledServiceGivesDeadObject) {

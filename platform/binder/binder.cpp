@@ -203,8 +203,8 @@ binder_status_t AIBinder_transact(AIBinder* binder, transaction_code_t code, APa
     *in = nullptr;
     if (binder == nullptr || out == nullptr) return STATUS_UNEXPECTED_NULL;
     *out = nullptr;
-    if (request->target != binder || (flags & ~binder_flags_t(FLAG_ONEWAY | FLAG_CLEAR_BUF)))
-        return STATUS_BAD_VALUE;
+    constexpr binder_flags_t known_flags = FLAG_ONEWAY | FLAG_CLEAR_BUF | FLAG_PRIVATE_VENDOR;
+    if (request->target != binder || (flags & ~known_flags)) return STATUS_BAD_VALUE;
     request->clear_on_delete = (flags & FLAG_CLEAR_BUF) != 0;
     request->position = 0;
     if (binder->remote != nullptr)
@@ -212,7 +212,9 @@ binder_status_t AIBinder_transact(AIBinder* binder, transaction_code_t code, APa
 
     auto reply = std::make_unique<AParcel>();
     const binder_status_t status = binder_detail::transact_local(binder, code, *request, *reply);
-    if (status == STATUS_OK && !(flags & FLAG_ONEWAY)) {
+    // As across a session: the caller of a one-way call hears nothing of how it went.
+    if (flags & FLAG_ONEWAY) return STATUS_OK;
+    if (status == STATUS_OK) {
         reply->position = 0;
         *out = reply.release();
     }

@@ -125,6 +125,25 @@ TEST_F(session_pair, ARequestTooLargeForAFrameKeepsNoBinder) {
     EXPECT_EQ(result, 3);
 }
 
+TEST_F(session_pair, StatusesAreTheSameInProcessAndAcross) {
+    ndk::SpAIBinder local = new_counter(&client_object);
+    for (const ndk::SpAIBinder& binder : {local, root()}) {
+        SCOPED_TRACE(AIBinder_isRemote(binder.get()) ? "remote" : "local");
+        // A one-way call is OK once handed over, even one its receiver refuses.
+        for (binder_flags_t flags : {binder_flags_t(0), binder_flags_t(FLAG_ONEWAY)}) {
+            ndk::ScopedAParcel in, out;
+            ASSERT_EQ(AIBinder_prepareTransaction(binder.get(), in.getR()), STATUS_OK);
+            EXPECT_EQ(AIBinder_transact(binder.get(), add_one, in.getR(), out.getR(), flags),
+                      flags == 0 ? STATUS_NOT_ENOUGH_DATA : STATUS_OK);
+            EXPECT_EQ(out.get(), nullptr);
+        }
+        // Vendor code marks its calls; they are carried as any other.
+        int32_t result = 0;
+        EXPECT_EQ(call_add_one(binder.get(), 7, &result, FLAG_PRIVATE_VENDOR), STATUS_OK);
+        EXPECT_EQ(result, 8);
+    }
+}
+
 TEST_F(session_pair, AnExceptionInAServedCallEndsOnlyThatCall) {
     ndk::SpAIBinder remote = root();
     const struct {

@@ -24,6 +24,8 @@ enum {
     FLAG_ONEWAY = 0x01,
     // Zero the transaction's buffers once done with them.
     FLAG_CLEAR_BUF = 0x20,
+    // Set on the calls of vendor code; it changes nothing in how a call is carried.
+    FLAG_PRIVATE_VENDOR = 0x10000000,
 };
 
 // Answered by every binder without reaching its class.
@@ -86,7 +88,9 @@ void* AIBinder_getUserData(AIBinder* binder);
 // of its class. STATUS_INVALID_OPERATION when the binder has no class yet.
 binder_status_t AIBinder_prepareTransaction(AIBinder* binder, AParcel** in);
 // Sends *in (which it takes and deletes, prepared for this binder) with `code` and `flags`.
-// Two-way calls return the reply in *out; one-way calls leave *out null.
+// Two-way calls return the reply in *out; one-way calls leave *out null and return STATUS_OK
+// once the call is handed over, whatever the receiver makes of it, be the binder local or
+// remote.
 binder_status_t AIBinder_transact(AIBinder* binder, transaction_code_t code, AParcel** in,
                                   AParcel** out, binder_flags_t flags);
 
