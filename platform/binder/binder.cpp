@@ -32,10 +32,6 @@ bool check_interface_token(const AParcel& parcel, const std::string& descriptor)
            name == descriptor;
 }
 
-void release_weak(AIBinder* binder) {
-    if (binder->weak.fetch_sub(1, std::memory_order_acq_rel) == 1) delete binder;
-}
-
 }  // namespace
 
 struct AIBinder_Weak {
@@ -64,6 +60,12 @@ binder_status_t transact_guarded(AIBinder* binder, transaction_code_t code, cons
     } catch (...) {
         return STATUS_UNKNOWN_ERROR;
     }
+}
+
+void acquire_weak(AIBinder* binder) { binder->weak.fetch_add(1, std::memory_order_relaxed); }
+
+void release_weak(AIBinder* binder) {
+    if (binder->weak.fetch_sub(1, std::memory_order_acq_rel) == 1) delete binder;
 }
 
 bool promote(AIBinder* binder) {
@@ -161,11 +163,12 @@ void AIBinder_incStrong(AIBinder* binder) {
 void AIBinder_decStrong(AIBinder* binder) {
     if (binder->strong.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     if (binder->remote != nullptr) {
+        binder_detail::end_death_links(binder);
         binder->remote->released(binder);
     } else {
         binder->clazz.load()->on_destroy(binder->user_data);
     }
-    release_weak(binder);
+    binder_detail::release_weak(binder);
 }
 
 int32_t AIBinder_debugGetRefCount(AIBinder* binder) { return binder->strong.load(); }
@@ -223,13 +226,13 @@ binder_status_t AIBinder_transact(AIBinder* binder, transaction_code_t code, APa
 
 AIBinder_Weak* AIBinder_Weak_new(AIBinder* binder) {
     if (binder == nullptr) return nullptr;
-    binder->weak.fetch_add(1, std::memory_order_relaxed);
+    binder_detail::acquire_weak(binder);
     return new AIBinder_Weak{binder};
 }
 
 void AIBinder_Weak_delete(AIBinder_Weak* weakBinder) {
     if (weakBinder == nullptr) return;
-    release_weak(weakBinder->binder);
+    binder_detail::release_weak(weakBinder->binder);
     delete weakBinder;
 }
 

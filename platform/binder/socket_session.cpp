@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 
 namespace binder_detail {
@@ -19,9 +20,10 @@ enum : uint32_t {
     receiver_binder = 1,
 };
 
-constexpr size_t max_twoway_servers = 8;
-// Calls received and not yet being served.
+// Calls received and not yet being served, and the bytes of their requests: a peer that
+// sends faster than its calls are served waits once either is reached.
 constexpr size_t max_queued_calls = 1024;
+constexpr size_t max_queued_bytes = 16u << 20;
 constexpr uint64_t root_id = 0;
 // How long a caller waits for the peer's greeting.
 constexpr auto greeting_timeout = std::chrono::seconds(30);
@@ -36,6 +38,11 @@ socket_session::~socket_session() { ::close(fd_); }
 
 binder_status_t socket_session::start(AIBinder* root) {
     if (root != nullptr && !AIBinder_isVintfStable(root)) return STATUS_BAD_TYPE;
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return STATUS_BAD_VALUE;
+    peer_ = {credentials.uid, credentials.pid};
     frame_writer hello(frame_type::hello);
     hello.u32(root != nullptr);
     hello.u32(root != nullptr);
@@ -66,6 +73,16 @@ void socket_session::stop() {
     servers_.clear();
 }
 
+size_t socket_session::queued_bytes_peak() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queued_bytes_peak_;
+}
+
+bool socket_session::reader_waits_for_room() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reader_waits_;
+}
+
 bool socket_session::ended() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return dead_;
@@ -77,11 +94,14 @@ bool socket_session::send(frame_writer& frame) {
 }
 
 void socket_session::end() {
-    std::vector<AIBinder*> dropped;
+    std::vector<AIBinder*> dropped, orphaned;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (dead_) return;
         dead_ = true;
+        // The peer's binders that someone here still holds hear of its death.
+        for (auto& entry : imports_)
+            if (promote(entry.second)) orphaned.push_back(entry.second);
         for (auto& entry : exports_) dropped.push_back(entry.second.binder);
         exports_.clear();
         export_ids_.clear();
@@ -95,6 +115,8 @@ void socket_session::end() {
     changed_.notify_all();
     ::shutdown(fd_, SHUT_RDWR);
     release_all(dropped);
+    for (AIBinder* binder : orphaned) binder_died(binder);
+    release_all(orphaned);
 }
 
 void socket_session::read_loop() {
@@ -178,11 +200,19 @@ bool socket_session::handle_transact(frame_reader& in) {
 }
 
 void socket_session::queue_call(incoming_call call) {
+    const size_t bytes = call.request->data.size();
     std::unique_lock<std::mutex> lock(mutex_);
     // A peer that sends faster than its calls are served waits here, reading nothing more.
-    changed_.wait(lock, [this] {
-        return dead_ || oneway_calls_.size() + twoway_calls_.size() < max_queued_calls;
+    // A single request larger than the byte limit (a frame holds one) waits for an empty
+    // queue.
+    changed_.wait(lock, [&] {
+        reader_waits_ =
+            !dead_ && (oneway_calls_.size() + twoway_calls_.size() >= max_queued_calls ||
+                       (queued_bytes_ != 0 && queued_bytes_ + bytes > max_queued_bytes));
+        return !reader_waits_;
     });
+    queued_bytes_ += bytes;
+    queued_bytes_peak_ = std::max(queued_bytes_peak_, queued_bytes_);
     if (call.flags & FLAG_ONEWAY) {
         oneway_calls_.push_back(std::move(call));
         if (!oneway_server_) {
@@ -191,7 +221,7 @@ void socket_session::queue_call(incoming_call call) {
         }
     } else {
         twoway_calls_.push_back(std::move(call));
-        if (idle_servers_ < twoway_calls_.size() && twoway_servers_ < max_twoway_servers) {
+        if (idle_servers_ < twoway_calls_.size() && twoway_servers_ < max_twoway_servers_) {
             ++twoway_servers_;
             servers_.emplace_back([this] { serve_loop(&twoway_calls_, true); });
         }
@@ -209,6 +239,7 @@ void socket_session::serve_loop(std::deque<incoming_call>* queue, bool counts_id
         if (queue->empty()) return;
         incoming_call call = std::move(queue->front());
         queue->pop_front();
+        queued_bytes_ -= call.request->data.size();
         lock.unlock();
         changed_.notify_all();
         serve(call);
@@ -218,7 +249,11 @@ void socket_session::serve_loop(std::deque<incoming_call>* queue, bool counts_id
 
 void socket_session::serve(incoming_call& call) {
     AParcel reply;
-    binder_status_t status = transact_guarded(call.target, call.code, *call.request, reply);
+    binder_status_t status = STATUS_OK;
+    {
+        scoped_calling_identity caller(peer_);
+        status = transact_guarded(call.target, call.code, *call.request, reply);
+    }
     AIBinder_decStrong(call.target);
     call.request.reset();
     if (call.flags & FLAG_ONEWAY) return;

@@ -34,6 +34,11 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     bool alive() const override { return !ended(); }
     void released(AIBinder* binder) override;
 
+    // The most request bytes that waited to be served at any one time.
+    size_t queued_bytes_peak() const;
+    // Whether the reader waits for room in the queue before it reads on.
+    bool reader_waits_for_room() const;
+
   private:
     struct exported {
         AIBinder* binder;  // one strong reference, held while the peer holds any
@@ -96,6 +101,10 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     uint64_t next_transaction_ = 1;
 
     std::deque<incoming_call> oneway_calls_, twoway_calls_;
+    size_t queued_bytes_ = 0, queued_bytes_peak_ = 0;
+    bool reader_waits_ = false;
+    const size_t max_twoway_servers_ = max_twoway_servers();
+    calling_identity peer_{};
     size_t idle_servers_ = 0;
     size_t twoway_servers_ = 0;
     bool oneway_server_ = false;
@@ -104,3 +113,7 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
 };
 
 }  // namespace binder_detail
+
+struct ABinderSocketSession {
+    std::shared_ptr<binder_detail::socket_session> session;
+};

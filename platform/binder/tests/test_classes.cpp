@@ -27,10 +27,11 @@ binder_status_t on_transact(AIBinder* binder, transaction_code_t code, const APa
         status = call_add_one(target.get(), value, &answer);
         return status != STATUS_OK ? status : AParcel_writeInt32(out, answer);
     }
-    if (code == record) {
+    if (code == record || code == record_when_open) {
         binder_status_t status = AParcel_readInt32(in, &value);
         if (status != STATUS_OK) return status;
-        std::lock_guard<std::mutex> lock(object->mutex);
+        std::unique_lock<std::mutex> lock(object->mutex);
+        object->changed.wait(lock, [&] { return code == record || object->open; });
         object->recorded.push_back(value);
         object->changed.notify_all();
         return STATUS_OK;
