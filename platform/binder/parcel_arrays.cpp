@@ -74,6 +74,19 @@ binder_status_t read_elements(const AParcel* parcel, size_t start, int32_t lengt
     return status;
 }
 
+// An array whose allocator takes only the count (every element at least a word): reads the
+// count, then each element with `read_one(index)`.
+template <typename ReadOne>
+binder_status_t read_counted(const AParcel* parcel, void* array_data,
+                             bool (*allocator)(void*, int32_t), ReadOne read_one) {
+    const size_t start = parcel->position;
+    int32_t length = 0;
+    const binder_status_t status =
+        read_count(parcel, 4, &length, [&](int32_t count) { return allocator(array_data, count); });
+    if (status != STATUS_OK) return status;
+    return read_elements(parcel, start, length, read_one);
+}
+
 template <typename T>
 binder_status_t write_array(AParcel* parcel, const T* data, int32_t length) {
     binder_status_t status = write_count(parcel, data, length);
@@ -135,29 +148,24 @@ binder_status_t AParcel_readByte(const AParcel* parcel, int8_t* value) {
     return status;
 }
 
-binder_status_t AParcel_writeInt32Array(AParcel* parcel, const int32_t* arrayData, int32_t length) {
-    return write_array(parcel, arrayData, length);
-}
-binder_status_t AParcel_writeUint32Array(AParcel* parcel, const uint32_t* arrayData,
-                                         int32_t length) {
-    return write_array(parcel, arrayData, length);
-}
-binder_status_t AParcel_writeInt64Array(AParcel* parcel, const int64_t* arrayData, int32_t length) {
-    return write_array(parcel, arrayData, length);
-}
-binder_status_t AParcel_writeUint64Array(AParcel* parcel, const uint64_t* arrayData,
-                                         int32_t length) {
-    return write_array(parcel, arrayData, length);
-}
-binder_status_t AParcel_writeFloatArray(AParcel* parcel, const float* arrayData, int32_t length) {
-    return write_array(parcel, arrayData, length);
-}
-binder_status_t AParcel_writeDoubleArray(AParcel* parcel, const double* arrayData, int32_t length) {
-    return write_array(parcel, arrayData, length);
-}
-binder_status_t AParcel_writeCharArray(AParcel* parcel, const char16_t* arrayData, int32_t length) {
-    return write_array(parcel, arrayData, length);
-}
+// The calls of the arrays whose elements are written one value call each.
+#define PACKED_ARRAY_CALLS(Name, name, T)                                                 \
+    binder_status_t AParcel_write##Name##Array(AParcel* parcel, const T* arrayData,       \
+                                               int32_t length) {                          \
+        return write_array(parcel, arrayData, length);                                    \
+    }                                                                                     \
+    binder_status_t AParcel_read##Name##Array(const AParcel* parcel, void* arrayData,     \
+                                              AParcel_##name##ArrayAllocator allocator) { \
+        return read_array(parcel, arrayData, allocator);                                  \
+    }
+
+PACKED_ARRAY_CALLS(Int32, int32, int32_t)
+PACKED_ARRAY_CALLS(Uint32, uint32, uint32_t)
+PACKED_ARRAY_CALLS(Int64, int64, int64_t)
+PACKED_ARRAY_CALLS(Uint64, uint64, uint64_t)
+PACKED_ARRAY_CALLS(Float, float, float)
+PACKED_ARRAY_CALLS(Double, double, double)
+PACKED_ARRAY_CALLS(Char, char, char16_t)
 
 binder_status_t AParcel_writeByteArray(AParcel* parcel, const int8_t* arrayData, int32_t length) {
     binder_status_t status = write_count(parcel, arrayData, length);
@@ -198,35 +206,6 @@ binder_status_t AParcel_writeParcelableArray(AParcel* parcel, const void* arrayD
     return status;
 }
 
-binder_status_t AParcel_readInt32Array(const AParcel* parcel, void* arrayData,
-                                       AParcel_int32ArrayAllocator allocator) {
-    return read_array(parcel, arrayData, allocator);
-}
-binder_status_t AParcel_readUint32Array(const AParcel* parcel, void* arrayData,
-                                        AParcel_uint32ArrayAllocator allocator) {
-    return read_array(parcel, arrayData, allocator);
-}
-binder_status_t AParcel_readInt64Array(const AParcel* parcel, void* arrayData,
-                                       AParcel_int64ArrayAllocator allocator) {
-    return read_array(parcel, arrayData, allocator);
-}
-binder_status_t AParcel_readUint64Array(const AParcel* parcel, void* arrayData,
-                                        AParcel_uint64ArrayAllocator allocator) {
-    return read_array(parcel, arrayData, allocator);
-}
-binder_status_t AParcel_readFloatArray(const AParcel* parcel, void* arrayData,
-                                       AParcel_floatArrayAllocator allocator) {
-    return read_array(parcel, arrayData, allocator);
-}
-binder_status_t AParcel_readDoubleArray(const AParcel* parcel, void* arrayData,
-                                        AParcel_doubleArrayAllocator allocator) {
-    return read_array(parcel, arrayData, allocator);
-}
-binder_status_t AParcel_readCharArray(const AParcel* parcel, void* arrayData,
-                                      AParcel_charArrayAllocator allocator) {
-    return read_array(parcel, arrayData, allocator);
-}
-
 binder_status_t AParcel_readByteArray(const AParcel* parcel, void* arrayData,
                                       AParcel_byteArrayAllocator allocator) {
     const size_t start = parcel->position;
@@ -254,12 +233,7 @@ binder_status_t AParcel_readByteArray(const AParcel* parcel, void* arrayData,
 binder_status_t AParcel_readBoolArray(const AParcel* parcel, void* arrayData,
                                       AParcel_boolArrayAllocator allocator,
                                       AParcel_boolArraySetter setter) {
-    const size_t start = parcel->position;
-    int32_t length = 0;
-    binder_status_t status =
-        read_count(parcel, 4, &length, [&](int32_t count) { return allocator(arrayData, count); });
-    if (status != STATUS_OK) return status;
-    return read_elements(parcel, start, length, [&](size_t i) {
+    return read_counted(parcel, arrayData, allocator, [&](size_t i) {
         bool value = false;
         const binder_status_t result = AParcel_readBool(parcel, &value);
         if (result == STATUS_OK) setter(arrayData, i, value);
@@ -270,18 +244,12 @@ binder_status_t AParcel_readBoolArray(const AParcel* parcel, void* arrayData,
 binder_status_t AParcel_readStringArray(const AParcel* parcel, void* arrayData,
                                         AParcel_stringArrayAllocator allocator,
                                         AParcel_stringArrayElementAllocator elementAllocator) {
-    const size_t start = parcel->position;
-    int32_t length = 0;
-    // Every element takes at least its length word.
-    binder_status_t status =
-        read_count(parcel, 4, &length, [&](int32_t count) { return allocator(arrayData, count); });
-    if (status != STATUS_OK) return status;
     struct element {
         void* array;
         size_t index;
         AParcel_stringArrayElementAllocator allocate;
     };
-    return read_elements(parcel, start, length, [&](size_t i) {
+    return read_counted(parcel, arrayData, allocator, [&](size_t i) {
         element slot{arrayData, i, elementAllocator};
         return AParcel_readString(parcel, &slot, [](void* data, int32_t count, char** buffer) {
             auto* each = static_cast<element*>(data);
@@ -293,13 +261,8 @@ binder_status_t AParcel_readStringArray(const AParcel* parcel, void* arrayData,
 binder_status_t AParcel_readParcelableArray(const AParcel* parcel, void* arrayData,
                                             AParcel_parcelableArrayAllocator allocator,
                                             AParcel_readParcelableElement elementReader) {
-    const size_t start = parcel->position;
-    int32_t length = 0;
-    binder_status_t status =
-        read_count(parcel, 4, &length, [&](int32_t count) { return allocator(arrayData, count); });
-    if (status != STATUS_OK) return status;
-    return read_elements(parcel, start, length,
-                         [&](size_t i) { return elementReader(parcel, arrayData, i); });
+    return read_counted(parcel, arrayData, allocator,
+                        [&](size_t i) { return elementReader(parcel, arrayData, i); });
 }
 
 }  // extern "C"
