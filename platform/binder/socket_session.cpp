@@ -110,9 +110,12 @@ void socket_session::end() {
         for (auto& entry : pending_) {
             entry.second->done = true;
             entry.second->status = STATUS_DEAD_OBJECT;
+            entry.second->arrived.notify_all();
         }
     }
     changed_.notify_all();
+    oneway_work_.notify_all();
+    twoway_work_.notify_all();
     ::shutdown(fd_, SHUT_RDWR);
     release_all(dropped);
     for (AIBinder* binder : orphaned) binder_died(binder);
@@ -217,31 +220,34 @@ void socket_session::queue_call(incoming_call call) {
         oneway_calls_.push_back(std::move(call));
         if (!oneway_server_) {
             oneway_server_ = true;
-            servers_.emplace_back([this] { serve_loop(&oneway_calls_, false); });
+            servers_.emplace_back([this] { serve_loop(&oneway_calls_, &oneway_work_, false); });
         }
+        oneway_work_.notify_one();
     } else {
         twoway_calls_.push_back(std::move(call));
         if (idle_servers_ < twoway_calls_.size() && twoway_servers_ < max_twoway_servers_) {
             ++twoway_servers_;
-            servers_.emplace_back([this] { serve_loop(&twoway_calls_, true); });
+            servers_.emplace_back([this] { serve_loop(&twoway_calls_, &twoway_work_, true); });
         }
+        twoway_work_.notify_one();
     }
-    changed_.notify_all();
 }
 
-void socket_session::serve_loop(std::deque<incoming_call>* queue, bool counts_idle) {
+void socket_session::serve_loop(std::deque<incoming_call>* queue, std::condition_variable* work,
+                                bool counts_idle) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         if (counts_idle) ++idle_servers_;
-        changed_.wait(lock, [&] { return !queue->empty() || dead_; });
+        work->wait(lock, [&] { return !queue->empty() || dead_; });
         if (counts_idle) --idle_servers_;
         // Calls that arrived before the peer went are still served.
         if (queue->empty()) return;
         incoming_call call = std::move(queue->front());
         queue->pop_front();
         queued_bytes_ -= call.request->data.size();
+        const bool room_awaited = reader_waits_;
         lock.unlock();
-        changed_.notify_all();
+        if (room_awaited) changed_.notify_all();
         serve(call);
         lock.lock();
     }
@@ -285,8 +291,8 @@ bool socket_session::handle_reply(frame_reader& in) {
         it->second->done = true;
         it->second->status = binder_status_t(status);
         it->second->reply = std::move(reply);
+        it->second->arrived.notify_one();
     }
-    changed_.notify_all();
     return true;
 }
 
@@ -341,7 +347,7 @@ binder_status_t socket_session::transact(AIBinder* binder, transaction_code_t co
         return status;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return pending->done; });
+    pending->arrived.wait(lock, [&] { return pending->done; });
     pending_.erase(transaction);
     lock.unlock();
     if (pending->status == STATUS_OK) *out = pending->reply.release();

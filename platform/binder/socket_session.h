@@ -51,6 +51,7 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
         std::unique_ptr<AParcel> request;
     };
     struct pending_reply {
+        std::condition_variable arrived;  // with the session's mutex
         bool done = false;
         binder_status_t status = STATUS_OK;
         std::unique_ptr<AParcel> reply;
@@ -70,7 +71,8 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     bool handle_transact(frame_reader& in);
     bool handle_reply(frame_reader& in);
     bool handle_release(frame_reader& in);
-    void serve_loop(std::deque<incoming_call>* queue, bool counts_idle);
+    void serve_loop(std::deque<incoming_call>* queue, std::condition_variable* work,
+                    bool counts_idle);
     void serve(incoming_call& call);
     void queue_call(incoming_call call);
     // Marks the session ended, fails waiting calls and drops what the peer held.
@@ -86,7 +88,10 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     const int fd_;
     std::mutex send_mutex_;
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    // Each waiter has its own condition, so that a call wakes only the thread it concerns:
+    // `changed_` the greeting and room in the queue, the work conditions the servers of each
+    // queue, and each pending reply its caller.
+    std::condition_variable changed_, oneway_work_, twoway_work_;
     bool dead_ = false;
     bool greeted_ = false;
     wire_object peer_root_{};
