@@ -211,5 +211,7 @@ size_t max_twoway_servers();
 // Reads a string into `text`; `is_null` tells a null string apart from an empty one.
 binder_status_t read_utf8(const AParcel* parcel, std::string* text, bool* is_null);
 binder_status_t write_utf8(AParcel* parcel, const std::string& text);
+// Writes `size` raw bytes at the position, padded with zeros to whole words.
+binder_status_t write_raw(AParcel* parcel, const void* data, size_t size);
 
 }  // namespace binder_detail

@@ -133,6 +133,15 @@ binder_status_t read_utf8(const AParcel* parcel, std::string* text, bool* is_nul
     return STATUS_OK;
 }
 
+binder_status_t write_raw(AParcel* parcel, const void* data, size_t size) {
+    if (size > max_parcel_size) return STATUS_NO_MEMORY;
+    uint8_t* at = reserve(parcel, padded(size));
+    if (at == nullptr) return STATUS_NO_MEMORY;
+    if (size != 0) std::memcpy(at, data, size);
+    std::memset(at + size, 0, padded(size) - size);
+    return STATUS_OK;
+}
+
 binder_status_t write_utf8(AParcel* parcel, const std::string& text) {
     return AParcel_writeString(parcel, text.data(), int32_t(text.size()));
 }

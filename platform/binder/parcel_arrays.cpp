@@ -90,6 +90,16 @@ binder_status_t read_counted(const AParcel* parcel, void* array_data,
 template <typename T>
 binder_status_t write_array(AParcel* parcel, const T* data, int32_t length) {
     binder_status_t status = write_count(parcel, data, length);
+    // Whole words in memory are the wire's words on a little-endian host: one copy.
+    constexpr bool packed_in_memory =
+        __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && sizeof(T) % 4 == 0;
+    if constexpr (packed_in_memory) {
+        const size_t start = parcel->position;
+        if (status == STATUS_OK && length > 0)
+            status = binder_detail::write_raw(parcel, data, size_t(length) * sizeof(T));
+        if (status != STATUS_OK) parcel->position = start;
+        return status;
+    }
     for (int32_t i = 0; status == STATUS_OK && i < length; ++i) status = put(parcel, data[i]);
     return status;
 }
@@ -169,13 +179,9 @@ PACKED_ARRAY_CALLS(Char, char, char16_t)
 
 binder_status_t AParcel_writeByteArray(AParcel* parcel, const int8_t* arrayData, int32_t length) {
     binder_status_t status = write_count(parcel, arrayData, length);
-    // Four bytes to a word, the first in the lowest bits, the last word padded with zeros.
-    for (int32_t i = 0; status == STATUS_OK && i < length; i += 4) {
-        uint32_t word = 0;
-        for (int32_t k = 0; k < 4 && i + k < length; ++k)
-            word |= uint32_t(uint8_t(arrayData[i + k])) << (8 * k);
-        status = AParcel_writeUint32(parcel, word);
-    }
+    // Packed in order, the last word padded with zeros.
+    if (status == STATUS_OK && length > 0)
+        status = binder_detail::write_raw(parcel, arrayData, size_t(length));
     return status;
 }
 

@@ -46,7 +46,8 @@ bool socket_path(const char* instance, std::string* path) {
 }
 
 // What this process serves and the sessions it holds to other processes' services; both
-// last as long as the process, as a device process's binder connection does.
+// last as long as the process, as a device process's binder connection does, and end when
+// it exits.
 struct registry {
     std::mutex mutex;
     std::map<std::string, std::pair<AIBinder*, ABinderSocketServer*>> served;
@@ -56,6 +57,25 @@ struct registry {
 registry& the_registry() {
     static auto* instance = new registry;
     return *instance;
+}
+
+// At exit the services stop and the sessions end, so that their threads are joined.
+void end_registry() {
+    registry& r = the_registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (auto& [name, service] : r.served) {
+        ABinderSocketServer_delete(service.second);
+        AIBinder_decStrong(service.first);
+    }
+    r.served.clear();
+    for (auto& [path, session] : r.sessions) ABinderSocketSession_delete(session);
+    r.sessions.clear();
+}
+
+registry& registry_in_use() {
+    static const bool ends_at_exit = std::atexit(end_registry) == 0;
+    (void)ends_at_exit;
+    return the_registry();
 }
 
 // A new reference to the root of the instance's session, connecting when there is no live
@@ -130,7 +150,7 @@ binder_exception_t AServiceManager_addService(AIBinder* binder, const char* inst
     std::string path;
     if (binder == nullptr || !AIBinder_isVintfStable(binder) || !socket_path(instance, &path))
         return EX_ILLEGAL_ARGUMENT;
-    registry& r = the_registry();
+    registry& r = registry_in_use();
     std::lock_guard<std::mutex> lock(r.mutex);
     if (r.served.count(instance) != 0) return EX_ILLEGAL_ARGUMENT;
     const std::string dir = service_dir();
@@ -150,7 +170,7 @@ binder_exception_t AServiceManager_addService(AIBinder* binder, const char* inst
 AIBinder* AServiceManager_checkService(const char* instance) {
     std::string path;
     if (!socket_path(instance, &path)) return nullptr;
-    registry& r = the_registry();
+    registry& r = registry_in_use();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.served.find(instance);
     if (it != r.served.end()) {

@@ -33,7 +33,8 @@ class ServiceManager : public ::testing::Test {
 };
 
 TEST_F(ServiceManager, RegistersFindsAndRefuses) {
-    counter_object object;
+    // A registered service lasts as long as the process.
+    static counter_object object;
     ndk::SpAIBinder service = new_counter(&object);
     const char name[] = "binder.test.ICounter/registered";
     EXPECT_EQ(AServiceManager_checkService(name), nullptr);
