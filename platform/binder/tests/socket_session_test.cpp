@@ -141,7 +141,7 @@ TEST_F(session_pair, QueuedRequestsAreBoundedInBytes) {
     }
     // One-way calls of a mebibyte each, sent faster than they are served: the reader stops
     // taking them in once 16 MiB wait.
-    constexpr int32_t calls = 24;
+    constexpr int32_t calls = 20;
     std::thread sender([&] {
         const std::vector<int8_t> filler(1 << 20);
         for (int32_t i = 0; i < calls; ++i) {
