@@ -95,7 +95,9 @@ void AIBinder_DeathRecipient_delete(AIBinder_DeathRecipient* recipient) {
         // Counted while their unlinked callbacks run here.
         state.running += int(links.size());
     }
-    for (const auto& [binder, cookie] : links) {
+    for (const auto& entry : links) {
+        AIBinder* binder = entry.first;
+        void* cookie = entry.second;
         {
             std::lock_guard<std::mutex> lock(binder->death_mutex);
             auto& list = binder->death_links;
