@@ -1,8 +1,8 @@
-// Cost of the library beside bare equivalents from the same run: writing and reading an
-// AllocatedBearers of 100 bearers against memcpy of as many bytes as it takes in the parcel;
-// a two-way call through proxy, parcels and stub in one process against a direct virtual
-// call; and the same call across a socket session against a bare socket ping-pong of the
-// same sizes. Prints ns per bearer or per call and the ratios at the end.
+// Cost of the library beside its floors from the same run: writing and reading an
+// AllocatedBearers of 100 bearers beside the same parcel calls written by hand; a two-way
+// call through proxy, parcels and stub in one process beside a direct virtual call; and the
+// same call across a socket session beside a bare socket ping-pong of the same bytes. Prints
+// ns per bearer or per call and the ratios at the end.
 #include <aidl/vendor/zenk/hardware/data/connectionaidl/BnDataConnection.h>
 #include <aidl/vendor/zenk/hardware/data/connectionaidl/BpDataConnection.h>
 #include <android/binder_socket.h>
@@ -29,13 +29,6 @@ dc::AllocatedBearers hundred_bearers() {
     return allocation;
 }
 
-// The parcel size of the allocation: what the baseline copies.
-size_t parcel_bytes(const dc::AllocatedBearers& allocation) {
-    ndk::ScopedAParcel parcel(AParcel_create());
-    allocation.writeToParcel(parcel.get());
-    return size_t(AParcel_getDataSize(parcel.get()));
-}
-
 void BM_WriteReadAllocatedBearers(benchmark::State& state) {
     const dc::AllocatedBearers allocation = hundred_bearers();
     ndk::ScopedAParcel parcel(AParcel_create());
@@ -52,16 +45,88 @@ void BM_WriteReadAllocatedBearers(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteReadAllocatedBearers);
 
-void BM_MemcpySameBytes(benchmark::State& state) {
-    const size_t bytes = parcel_bytes(hundred_bearers());
-    std::vector<uint8_t> from(bytes, 1), to(bytes);
+// The floor of the same work: the parcel calls the library makes for the allocation, written
+// out by hand, with the checks a reader of a peer's data cannot drop and nothing more.
+void write_body_start(AParcel* parcel, int32_t* start) {
+    *start = AParcel_getDataPosition(parcel);
+    AParcel_writeInt32(parcel, 0);
+}
+void write_body_end(AParcel* parcel, int32_t start) {
+    const int32_t end = AParcel_getDataPosition(parcel);
+    AParcel_setDataPosition(parcel, start);
+    AParcel_writeInt32(parcel, end - start);
+    AParcel_setDataPosition(parcel, end);
+}
+bool read_body_end(const AParcel* parcel, int32_t start, int32_t size) {
+    return AParcel_getDataPosition(parcel) - start <= size &&
+           AParcel_setDataPosition(parcel, start + size) == STATUS_OK;
+}
+bool allocate_text(void* data, int32_t length, char** buffer) {
+    auto* text = static_cast<std::string*>(data);
+    text->resize(size_t(length));
+    *buffer = text->data();
+    return true;
+}
+
+void hand_write(AParcel* parcel, const dc::AllocatedBearers& allocation) {
+    int32_t start = 0, bearer_start = 0;
+    write_body_start(parcel, &start);
+    AParcel_writeInt32(parcel, allocation.cid);
+    AParcel_writeString(parcel, allocation.apn.data(), int32_t(allocation.apn.size()));
+    AParcel_writeInt32(parcel, int32_t(allocation.bearers.size()));
+    for (const dc::BearerInfo& bearer : allocation.bearers) {
+        AParcel_writeInt32(parcel, 1);
+        write_body_start(parcel, &bearer_start);
+        AParcel_writeInt32(parcel, bearer.bearerId);
+        AParcel_writeInt32(parcel, bearer.ratType);
+        AParcel_writeInt32(parcel, bearer.qci);
+        write_body_end(parcel, bearer_start);
+    }
+    write_body_end(parcel, start);
+}
+
+bool hand_read(const AParcel* parcel, dc::AllocatedBearers* allocation) {
+    const int32_t start = AParcel_getDataPosition(parcel);
+    int32_t size = 0, count = 0;
+    if (AParcel_readInt32(parcel, &size) != STATUS_OK ||
+        AParcel_readInt32(parcel, &allocation->cid) != STATUS_OK ||
+        AParcel_readString(parcel, &allocation->apn, allocate_text) != STATUS_OK ||
+        AParcel_readInt32(parcel, &count) != STATUS_OK || count < 0)
+        return false;
+    allocation->apn.pop_back();
+    allocation->bearers.clear();
+    allocation->bearers.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        dc::BearerInfo bearer;
+        int32_t present = 0, bearer_size = 0;
+        AParcel_readInt32(parcel, &present);
+        const int32_t bearer_start = AParcel_getDataPosition(parcel);
+        if (AParcel_readInt32(parcel, &bearer_size) != STATUS_OK ||
+            AParcel_readInt32(parcel, &bearer.bearerId) != STATUS_OK ||
+            AParcel_readInt32(parcel, &bearer.ratType) != STATUS_OK ||
+            AParcel_readInt32(parcel, &bearer.qci) != STATUS_OK ||
+            !read_body_end(parcel, bearer_start, bearer_size))
+            return false;
+        allocation->bearers.push_back(bearer);
+    }
+    return read_body_end(parcel, start, size);
+}
+
+void BM_HandWrittenParcelCalls(benchmark::State& state) {
+    const dc::AllocatedBearers allocation = hundred_bearers();
+    ndk::ScopedAParcel parcel(AParcel_create());
+    dc::AllocatedBearers read;
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::ClobberMemory();
+        AParcel_reset(parcel.get());
+        hand_write(parcel.get(), allocation);
+        AParcel_setDataPosition(parcel.get(), 0);
+        hand_read(parcel.get(), &read);
+        benchmark::DoNotOptimize(read.bearers.data());
     }
     state.SetItemsProcessed(state.iterations() * kBearers);
+    if (read != allocation) state.SkipWithError("the allocation did not survive the round trip");
 }
-BENCHMARK(BM_MemcpySameBytes);
+BENCHMARK(BM_HandWrittenParcelCalls);
 
 class echo_service : public dc::BnDataConnection {
   public:
@@ -132,8 +197,10 @@ void BM_SessionCall(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionCall)->UseRealTime();
 
-// Sizes of one getConfig request and reply frame across the session.
-constexpr size_t kRequestBytes = 160, kReplyBytes = 64;
+// Sizes of one getConfig("apn.default", "") request and its reply across the session: the
+// frame header and transaction fields, the parcel (interface token, two strings; status
+// header, one string) and the empty binder list.
+constexpr size_t kRequestBytes = 8 + 28 + 168 + 4, kReplyBytes = 8 + 16 + 32 + 4;
 
 void BM_SocketPingPong(benchmark::State& state) {
     int fds[2];
@@ -196,8 +263,8 @@ int main(int argc, char** argv) {
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nLibrary / baseline:\n");
-    reporter.print_ratio("write+read per bearer / memcpy", "BM_WriteReadAllocatedBearers",
-                         "BM_MemcpySameBytes", kBearers, false);
+    reporter.print_ratio("write+read per bearer / by hand", "BM_WriteReadAllocatedBearers",
+                         "BM_HandWrittenParcelCalls", kBearers, false);
     reporter.print_ratio("in-process call / direct call", "BM_InProcessCall", "BM_DirectCall", 1,
                          false);
     reporter.print_ratio("session call / socket ping-pong", "BM_SessionCall", "BM_SocketPingPong",

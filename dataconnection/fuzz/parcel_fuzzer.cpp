@@ -1,6 +1,9 @@
 // Arbitrary parcels for every readFromParcel of the package and every transaction
 // dispatcher. Input: a target byte, a transaction-code byte (dispatchers only), then the
-// parcel's bytes (after the interface token, for dispatchers).
+// parcel's bytes (after the interface token, for dispatchers). In a dispatcher's request,
+// a word 0xb1b1b1bN puts a strong binder in its place: a response stub, an indication stub
+// or a null binder for N = 0, 1, 2, and one of another class for any other N. Methods that
+// are one-way go with the one-way flag.
 //
 // A parcelable that reads successfully must write and read back to an equal value.
 #include <aidl/vendor/zenk/hardware/data/connectionaidl/BnDataConnection.h>
@@ -90,23 +93,45 @@ void read_interfaces(const uint8_t* data, size_t size) {
 // The codes each interface defines, and a few it does not.
 const transaction_code_t codes[] = {1, 2, 3, 4, 5, 0, 0xfffffe, 0xffffff, 0x1000000};
 
-void dispatch(AIBinder* binder, transaction_code_t code, const uint8_t* data, size_t size) {
+// The binders a request may carry.
+AIBinder* argument_binder(uint32_t which) {
+    static const std::shared_ptr<quiet_response> response =
+        ndk::SharedRefBase::make<quiet_response>();
+    static const std::shared_ptr<quiet_indication> indication =
+        ndk::SharedRefBase::make<quiet_indication>();
+    static const ndk::SpAIBinder binders[] = {
+        response->asBinder(), indication->asBinder(), ndk::SpAIBinder(),
+        ndk::SharedRefBase::make<quiet_service>()->asBinder()};
+    return binders[which < std::size(binders) ? which : std::size(binders) - 1].get();
+}
+
+constexpr uint32_t binder_word = 0xb1b1b1b0;
+
+void dispatch(AIBinder* binder, transaction_code_t code, binder_flags_t flags, const uint8_t* data,
+              size_t size) {
     ndk::ScopedAParcel in, out;
     if (AIBinder_prepareTransaction(binder, in.getR()) != STATUS_OK) __builtin_trap();
     for (size_t i = 0; i < size; i += 4) {
-        int32_t word = 0;
+        uint32_t word = 0;
         std::memcpy(&word, data + i, size - i < 4 ? size - i : 4);
-        AParcel_writeInt32(in.get(), word);
+        if ((word & ~0xfu) == binder_word) {
+            AParcel_writeStrongBinder(in.get(), argument_binder(word & 0xf));
+        } else {
+            AParcel_writeInt32(in.get(), int32_t(word));
+        }
     }
-    AIBinder_transact(binder, code, in.getR(), out.getR(), 0);
+    AIBinder_transact(binder, code, in.getR(), out.getR(), flags);
 }
 
-template <typename Bn>
+// A stub of `Bn`; codes below `one_way_below` (other than 0) are its one-way methods.
+template <typename Bn, transaction_code_t one_way_below>
 void dispatch_to(const uint8_t* data, size_t size) {
     static const std::shared_ptr<Bn> stub = ndk::SharedRefBase::make<Bn>();
     static const ndk::SpAIBinder binder = stub->asBinder();
     if (size == 0) return;
-    dispatch(binder.get(), codes[data[0] % std::size(codes)], data + 1, size - 1);
+    const transaction_code_t code = codes[data[0] % std::size(codes)];
+    const binder_flags_t flags = code != 0 && code < one_way_below ? FLAG_ONEWAY : 0;
+    dispatch(binder.get(), code, flags, data + 1, size - 1);
 }
 
 using fuzz_target = void (*)(const uint8_t*, size_t);
@@ -114,9 +139,9 @@ const fuzz_target targets[] = {
     read_parcelable<dc::BearerInfo>,
     read_parcelable<dc::AllocatedBearers>,
     read_interfaces,
-    dispatch_to<quiet_service>,
-    dispatch_to<quiet_indication>,
-    dispatch_to<quiet_response>,
+    dispatch_to<quiet_service, 1>,
+    dispatch_to<quiet_indication, 2>,
+    dispatch_to<quiet_response, 3>,
 };
 
 }  // namespace

@@ -27,8 +27,7 @@ template <typename I, typename Bp>
 std::shared_ptr<I> from_binder(const ::ndk::SpAIBinder& binder, const AIBinder_Class* clazz) {
     if (!AIBinder_associateClass(binder.get(), clazz)) return nullptr;
     if (!AIBinder_isRemote(binder.get())) {
-        std::shared_ptr<::ndk::ICInterface> local =
-            ::ndk::ICInterface::fromLocalBinder(binder.get());
+        std::shared_ptr<::ndk::ICInterface> local = ::ndk::ICInterface::asInterface(binder.get());
         if (local != nullptr) return std::static_pointer_cast<I>(local);
     }
     return ::ndk::SharedRefBase::make<Bp>(binder);
@@ -163,7 +162,7 @@ inline ::ndk::SpAIBinder create_binder(::ndk::ICInterface* object, const AIBinde
 // The stub object behind a binder of its class.
 template <typename Bn>
 std::shared_ptr<Bn> stub_of(AIBinder* binder) {
-    return std::static_pointer_cast<Bn>(::ndk::ICInterface::fromLocalBinder(binder));
+    return std::static_pointer_cast<Bn>(::ndk::ICInterface::asInterface(binder));
 }
 
 // Writes the implementation's status as the reply's status header; a transport status

@@ -71,8 +71,15 @@ binder_status_t read_value(const AParcel* parcel, P* value) {
     return value->readFromParcel(parcel);
 }
 
+// The fewest bytes a value takes in a parcel: a word for integers and enumerations; two for
+// strings (length and terminator), interfaces (presence and index) and parcelables (presence
+// and size).
+template <typename T>
+constexpr int64_t min_wire_size = std::is_integral_v<T> || std::is_enum_v<T> ? 4 : 8;
+
 // An array: element count, then the elements. A count of -1 (null) is refused; so is a count
-// the rest of the data could not hold, since every element takes at least four bytes.
+// the rest of the data could not hold. The elements are read one by one into room for that
+// many, so what an array takes in memory stays within a fixed multiple of its parcel bytes.
 template <typename T>
 binder_status_t write_value(AParcel* parcel, const std::vector<T>& values) {
     if (values.size() > size_t(INT32_MAX)) return STATUS_BAD_VALUE;
@@ -88,10 +95,14 @@ binder_status_t read_value(const AParcel* parcel, std::vector<T>* values) {
     if (status != STATUS_OK) return status;
     if (count == -1) return STATUS_UNEXPECTED_NULL;
     const int64_t left = int64_t(AParcel_getDataSize(parcel)) - AParcel_getDataPosition(parcel);
-    if (count < 0 || int64_t(count) * 4 > left) return STATUS_BAD_VALUE;
-    std::vector<T> read(static_cast<size_t>(count));
-    for (size_t i = 0; status == STATUS_OK && i < read.size(); ++i)
-        status = read_value(parcel, &read[i]);
+    if (count < 0 || int64_t(count) * min_wire_size < T >> left) return STATUS_BAD_VALUE;
+    std::vector<T> read;
+    read.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; status == STATUS_OK && i < count; ++i) {
+        T element{};
+        status = read_value(parcel, &element);
+        if (status == STATUS_OK) read.push_back(std::move(element));
+    }
     if (status == STATUS_OK) *values = std::move(read);
     return status;
 }
@@ -129,7 +140,11 @@ binder_status_t write_body(AParcel* parcel, const T&... members) {
 
 // Reads a body written by this or another version: members past the size keep their
 // defaults, and members a newer writer appended are skipped, by ending at start + size.
-// A size below 4, or one that would end past the largest position, is STATUS_BAD_VALUE.
+// A size below 4, or one that would end past the largest position, is STATUS_BAD_VALUE; so
+// is a body whose members run past its size. No writer makes one (an older, shorter body
+// ends on a member boundary), and going back to start + size would let the next value
+// begin inside this one's members: each array element could start inside the previous
+// element's string and copy nearly all of it again.
 template <typename... T>
 binder_status_t read_body(const AParcel* parcel, T*... members) {
     const int32_t start = AParcel_getDataPosition(parcel);
@@ -150,6 +165,7 @@ binder_status_t read_body(const AParcel* parcel, T*... members) {
     };
     (read_member(members), ...);
     if (status != STATUS_OK) return status;
+    if (AParcel_getDataPosition(parcel) - start > size) return STATUS_BAD_VALUE;
     return AParcel_setDataPosition(parcel, start + size);
 }
 

@@ -72,6 +72,10 @@ TEST(Parcelables, MalformedBodiesAreRefused) {
         {"count beyond the data", {20, 1, 0, 0, 1000000}, true, STATUS_BAD_VALUE},
         {"null string", {16, 1, -1, 0}, true, STATUS_UNEXPECTED_NULL},
         {"bad element body", {32, 1, 0, 0, 1, 1, 2, 5}, true, STATUS_BAD_VALUE},
+        // Members that run past the stated size: the size ends inside a member.
+        {"size 6 inside the first integer", {6, 11, 12, 13}, false, STATUS_BAD_VALUE},
+        {"string past the size", {12, 1, 2, 0x00620061, 0, 0}, true, STATUS_BAD_VALUE},
+        {"array past the size", {20, 1, 0, 0, 1, 1, 4}, true, STATUS_BAD_VALUE},
     };
     for (const refused_case& c : cases) {
         SCOPED_TRACE(c.what);

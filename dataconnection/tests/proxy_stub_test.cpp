@@ -5,6 +5,7 @@
 #include <aidl/vendor/zenk/hardware/data/connectionaidl/BpDataConnectionResponse.h>
 #include <android/binder_socket.h>
 #include <android/binder_stability.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,41 +17,13 @@
 #include <map>
 #include <thread>
 
+#include "fake_remote.h"
 #include "test_impls.h"
 
 namespace {
 
 using namespace dataconnection_test;
 using ndk::SharedRefBase;
-
-// A binder of a test class carrying an interface's descriptor, standing for a remote of
-// another version: it records the codes it gets and answers through `answer`.
-struct fake_remote {
-    std::function<binder_status_t(transaction_code_t, AParcel*)> answer;
-    std::vector<transaction_code_t> codes;
-};
-
-binder_status_t fake_transact(AIBinder* binder, transaction_code_t code, const AParcel*,
-                              AParcel* out) {
-    auto* remote = static_cast<fake_remote*>(AIBinder_getUserData(binder));
-    remote->codes.push_back(code);
-    return remote->answer(code, out);
-}
-
-ndk::SpAIBinder fake_binder(const char* descriptor, fake_remote* remote) {
-    // Classes live as long as the process.
-    static auto* classes = new std::map<std::string, AIBinder_Class*>;
-    AIBinder_Class*& clazz = (*classes)[descriptor];
-    if (clazz == nullptr)
-        clazz = AIBinder_Class_define(
-            descriptor, [](void* args) { return args; }, [](void*) {}, fake_transact);
-    return ndk::SpAIBinder(AIBinder_new(clazz, remote));
-}
-
-// A remote answering every code with `status` and nothing more.
-fake_remote answering(binder_status_t status) {
-    return {[status](transaction_code_t, AParcel*) { return status; }, {}};
-}
 
 TEST(Proxy, EveryDataConnectionMethodReachesTheStub) {
     auto service = SharedRefBase::make<test_service>();
@@ -128,11 +101,11 @@ TEST(Proxy, OneWayCallsReadNoReply) {
     fake_remote response_remote = answering(STATUS_OK), indication_remote = answering(STATUS_OK),
                 service_remote = answering(STATUS_OK);
     auto response = SharedRefBase::make<dc::BpDataConnectionResponse>(
-        fake_binder(dc::IDataConnectionResponse::descriptor, &response_remote));
+        fake_binder(response_descriptor, &response_remote));
     auto indication = SharedRefBase::make<dc::BpDataConnectionIndication>(
-        fake_binder(dc::IDataConnectionIndication::descriptor, &indication_remote));
+        fake_binder(indication_descriptor, &indication_remote));
     auto service = SharedRefBase::make<dc::BpDataConnection>(
-        fake_binder(dc::IDataConnection::descriptor, &service_remote));
+        fake_binder(data_connection_descriptor, &service_remote));
 
     EXPECT_TRUE(response->onAllBearerAllocationsResponse(dc::ErrorReason::NONE, {}).isOk());
     EXPECT_TRUE(response->onBearerAllocationResponse(dc::ErrorReason::NONE, {}).isOk());
@@ -238,7 +211,7 @@ TEST(Proxy, ConcurrentCallersShareOneRemoteProxy) {
                 const std::string key = "key" + std::to_string(t) + "-" + std::to_string(i);
                 if (!remote->getConfig(key, key, &value).isOk() || value != key ||
                     !remote->getInterfaceVersion(&version).isOk() || version != 1 ||
-                    !remote->getInterfaceHash(&hash).isOk() || hash != dc::IDataConnection::hash ||
+                    !remote->getInterfaceHash(&hash).isOk() || hash != interface_hash ||
                     !remote->getBearerAllocation(1, response, &code).isOk())
                     ++failures;
             }
@@ -251,14 +224,15 @@ TEST(Proxy, ConcurrentCallersShareOneRemoteProxy) {
 
 // Checks that a proxy of interface I asks the remote once for its version and hash.
 template <typename Bp>
-void check_identity_cache() {
+void check_identity_cache(const char* descriptor) {
     fake_remote remote{[](transaction_code_t code, AParcel* out) {
                            AParcel_writeInt32(out, 0);  // status header: OK
                            if (code == 0xffffff) return AParcel_writeInt32(out, 7);
                            return AParcel_writeString(out, "abc", 3);
                        },
+                       {},
                        {}};
-    auto proxy = SharedRefBase::make<Bp>(fake_binder(Bp::descriptor, &remote));
+    auto proxy = SharedRefBase::make<Bp>(fake_binder(descriptor, &remote));
     for (int i = 0; i < 2; ++i) {
         int32_t version = 0;
         std::string hash;
@@ -271,9 +245,9 @@ void check_identity_cache() {
 }
 
 TEST(Proxy, VersionAndHashAreFetchedOnce) {
-    check_identity_cache<dc::BpDataConnection>();
-    check_identity_cache<dc::BpDataConnectionIndication>();
-    check_identity_cache<dc::BpDataConnectionResponse>();
+    check_identity_cache<dc::BpDataConnection>(data_connection_descriptor);
+    check_identity_cache<dc::BpDataConnectionIndication>(indication_descriptor);
+    check_identity_cache<dc::BpDataConnectionResponse>(response_descriptor);
 }
 
 template <typename Bp>
@@ -288,23 +262,62 @@ void check_stub_identity(const ndk::SpAIBinder& binder) {
     EXPECT_TRUE(AIBinder_isVintfStable(binder.get()));
 }
 
+// An implementation with its own version and hash: the stub still answers the transactions.
+template <typename Base>
+class own_identity : public Base {
+  public:
+    ndk::ScopedAStatus getInterfaceVersion(int32_t* _aidl_return) override {
+        *_aidl_return = 7;
+        return ndk::ScopedAStatus::ok();
+    }
+    ndk::ScopedAStatus getInterfaceHash(std::string* _aidl_return) override {
+        *_aidl_return = "own";
+        return ndk::ScopedAStatus::ok();
+    }
+};
+
+template <typename Bp, typename Impl>
+void check_stub_identity_over(const std::shared_ptr<Impl>& impl) {
+    int32_t version = 0;
+    ASSERT_TRUE(impl->getInterfaceVersion(&version).isOk());
+    EXPECT_EQ(version, 7);
+    check_stub_identity<Bp>(impl->asBinder());
+}
+
 TEST(Stub, AnswersVersionAndHashItself) {
     check_stub_identity<dc::BpDataConnection>(SharedRefBase::make<test_service>()->asBinder());
     check_stub_identity<dc::BpDataConnectionIndication>(
         SharedRefBase::make<recording_indication>()->asBinder());
     check_stub_identity<dc::BpDataConnectionResponse>(
         SharedRefBase::make<recording_response>()->asBinder());
+    check_stub_identity_over<dc::BpDataConnection>(
+        SharedRefBase::make<own_identity<test_service>>());
+    check_stub_identity_over<dc::BpDataConnectionIndication>(
+        SharedRefBase::make<own_identity<recording_indication>>());
+    check_stub_identity_over<dc::BpDataConnectionResponse>(
+        SharedRefBase::make<own_identity<recording_response>>());
+}
+
+TEST(Library, CarriesTheDeliverablesName) {
+    // The file on the vendor partition and its SONAME are the deliverable's name.
+    constexpr char name[] = "vendor.zenk.hardware.data.connectionaidl-V1-ndk.so";
+    Dl_info info{};
+    ASSERT_NE(dladdr(dc::IDataConnection::descriptor, &info), 0);
+    const std::string path = info.dli_fname;
+    EXPECT_EQ(path.substr(path.rfind('/') + 1), name);
+    void* by_soname = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(by_soname, nullptr);
+    if (by_soname != nullptr) dlclose(by_soname);
 }
 
 // Sends `code` to `binder` with the argument words after the interface token.
 binder_status_t raw_call(AIBinder* binder, transaction_code_t code,
-                         const std::vector<int32_t>& words, binder_flags_t flags = 0) {
+                         const std::vector<int32_t>& words) {
     ndk::ScopedAParcel in, out;
     binder_status_t status = AIBinder_prepareTransaction(binder, in.getR());
     for (int32_t word : words)
         if (status == STATUS_OK) status = AParcel_writeInt32(in.get(), word);
-    return status == STATUS_OK ? AIBinder_transact(binder, code, in.getR(), out.getR(), flags)
-                               : status;
+    return status == STATUS_OK ? AIBinder_transact(binder, code, in.getR(), out.getR(), 0) : status;
 }
 
 TEST(Stub, RefusesUnknownCodesAndMalformedArguments) {
@@ -317,10 +330,10 @@ TEST(Stub, RefusesUnknownCodesAndMalformedArguments) {
     EXPECT_EQ(service->last_indication(), nullptr);
     // A null string argument.
     EXPECT_EQ(raw_call(binder.get(), 3, {-1, -1}), STATUS_UNEXPECTED_NULL);
-    // A null array and a missing parcelable for the one-way response methods.
-    EXPECT_EQ(raw_call(response->asBinder().get(), 1, {0, -1}, FLAG_ONEWAY),
-              STATUS_UNEXPECTED_NULL);
-    EXPECT_EQ(raw_call(response->asBinder().get(), 2, {0, 0}, FLAG_ONEWAY), STATUS_UNEXPECTED_NULL);
+    // A null array and a missing parcelable for the one-way response methods (sent two-way,
+    // so that the dispatcher's status comes back).
+    EXPECT_EQ(raw_call(response->asBinder().get(), 1, {0, -1}), STATUS_UNEXPECTED_NULL);
+    EXPECT_EQ(raw_call(response->asBinder().get(), 2, {0, 0}), STATUS_UNEXPECTED_NULL);
     EXPECT_TRUE(response->events.wait_for(0).empty());
 }
 
@@ -373,19 +386,14 @@ class fallback_response : public dc::IDataConnectionResponseDefault {
 };
 
 TEST(DefaultImpl, AnswersForAnOlderRemote) {
-    fake_remote older = answering(STATUS_UNKNOWN_TRANSACTION), older_callback = older,
-                older_indication = older;
-    auto proxy = SharedRefBase::make<dc::BpDataConnection>(
-        fake_binder(dc::IDataConnection::descriptor, &older));
+    fake_remote older = answering(STATUS_UNKNOWN_TRANSACTION), older_callback = older;
+    auto proxy =
+        SharedRefBase::make<dc::BpDataConnection>(fake_binder(data_connection_descriptor, &older));
     auto callback = SharedRefBase::make<dc::BpDataConnectionResponse>(
-        fake_binder(dc::IDataConnectionResponse::descriptor, &older_callback));
-    // Without a default the remote's status comes back as it is. Defaults last for the
-    // process, so this is the one interface no test gives a default.
-    auto indication = SharedRefBase::make<dc::BpDataConnectionIndication>(
-        fake_binder(dc::IDataConnectionIndication::descriptor, &older_indication));
-    ASSERT_EQ(dc::IDataConnectionIndication::getDefaultImpl(), nullptr);
-    EXPECT_EQ(indication->onBearerAllocationUpdate({}).getStatus(), STATUS_UNKNOWN_TRANSACTION);
+        fake_binder(response_descriptor, &older_callback));
     std::string value = "kept";
+    // Without a default the remote's status comes back as it is.
+    EXPECT_EQ(proxy->getConfig("k", "d", &value).getStatus(), STATUS_UNKNOWN_TRANSACTION);
 
     // The plain default answers STATUS_UNKNOWN_TRANSACTION itself and leaves the output.
     EXPECT_TRUE(
@@ -404,16 +412,14 @@ TEST(DefaultImpl, AnswersForAnOlderRemote) {
     EXPECT_TRUE(proxy->getInterfaceVersion(&version).isOk());
     EXPECT_EQ(version, 0);
     EXPECT_TRUE(proxy->getInterfaceVersion(&version).isOk());
-    EXPECT_EQ(older.codes.size(), 4u);
+    EXPECT_EQ(older.codes.size(), 5u);
 
-    // One-way methods fall back the same way.
+    // A one-way call is OK once handed over: the remote's refusal is never heard, so the
+    // default is not asked.
     EXPECT_TRUE(
         dc::IDataConnectionResponse::setDefaultImpl(SharedRefBase::make<fallback_response>()));
-    EXPECT_EQ(
-        callback->onBearerAllocationResponse(dc::ErrorReason::NONE, {}).getServiceSpecificError(),
-        3);
-    EXPECT_EQ(callback->onAllBearerAllocationsResponse(dc::ErrorReason::NONE, {}).getStatus(),
-              STATUS_UNKNOWN_TRANSACTION);
+    EXPECT_TRUE(callback->onBearerAllocationResponse(dc::ErrorReason::NONE, {}).isOk());
+    EXPECT_EQ(older_callback.codes, (std::vector<transaction_code_t>{2}));
 }
 
 TEST(DefaultImpl, AnswersEveryMethodWithUnknownTransaction) {
@@ -457,7 +463,7 @@ TEST(FromBinder, LocalObjectsOtherInterfacesAndParcels) {
     EXPECT_EQ(dc::IDataConnection::fromBinder(response->asBinder()), nullptr);
     EXPECT_EQ(dc::IDataConnection::fromBinder(ndk::SpAIBinder()), nullptr);
     fake_remote other = answering(STATUS_OK);
-    EXPECT_EQ(dc::IDataConnection::fromBinder(fake_binder(dc::IDataConnection::descriptor, &other)),
+    EXPECT_EQ(dc::IDataConnection::fromBinder(fake_binder(data_connection_descriptor, &other)),
               nullptr);
     // The stub keeps its binder only while someone holds it.
     ndk::SpAIBinder held = service->asBinder();

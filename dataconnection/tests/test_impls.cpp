@@ -107,6 +107,7 @@ ndk::ScopedAStatus test_service::getConfig(const std::string& key, const std::st
                                            std::string* result) {
     auto it = config_.find(key);
     *result = it == config_.end() ? default_value : it->second;
+    if (key == "caller.pid") *result = std::to_string(AIBinder_getCallingPid());
     return ndk::ScopedAStatus::ok();
 }
 

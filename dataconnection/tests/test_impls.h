@@ -61,7 +61,8 @@ class recording_indication : public dc::BnDataConnectionIndication {
 // Answers allocation requests with StatusCode::OK and sends the allocations afterwards, from
 // its worker thread, to the caller's response object; unknown connection ids are answered
 // with ErrorReason::INVALID_ARGUMENTS. A registered indication gets the current allocations
-// and then an update with one more bearer. getConfig looks the key up in a small table.
+// and then an update with one more bearer. getConfig looks the key up in a small table;
+// the key "caller.pid" gives the calling process's id.
 class test_service : public dc::BnDataConnection {
   public:
     test_service();

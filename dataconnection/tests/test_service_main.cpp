@@ -1,31 +1,24 @@
-// The test data-connection service in a process of its own: serves a test_service on the
-// Unix-domain socket named on the command line until it is stopped.
-#include <android/binder_socket.h>
-#include <signal.h>
+// The test data-connection service, started as a device starts its service: it registers
+// with the service manager under IDataConnection/default and gives its main thread to the
+// binder thread pool, serving until the process is stopped.
+#include <android/binder_manager.h>
+#include <android/binder_process.h>
 
 #include <cstdio>
+#include <string>
 
 #include "test_impls.h"
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s SOCKET_PATH\n", argv[0]);
-        return 2;
-    }
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    sigaddset(&stop, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-
+int main() {
+    namespace dc = ::aidl::vendor::zenk::hardware::data::connectionaidl;
+    ABinderProcess_setThreadPoolMaxThreadCount(4);
     auto service = ndk::SharedRefBase::make<dataconnection_test::test_service>();
-    ABinderSocketServer* server = ABinderSocketServer_new(argv[1], service->asBinder().get());
-    if (server == nullptr) {
-        std::fprintf(stderr, "cannot serve on %s\n", argv[1]);
+    const std::string instance = std::string(dc::IDataConnection::descriptor) + "/default";
+    if (AServiceManager_addService(service->asBinder().get(), instance.c_str()) != EX_NONE) {
+        std::fprintf(stderr, "cannot register %s\n", instance.c_str());
         return 1;
     }
-    int signal_number = 0;
-    sigwait(&stop, &signal_number);
-    ABinderSocketServer_delete(server);
-    return 0;
+    ABinderProcess_startThreadPool();
+    ABinderProcess_joinThreadPool();
+    return 1;
 }

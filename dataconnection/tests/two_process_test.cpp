@@ -1,15 +1,18 @@
-// A client here and the test data-connection service in a process of its own, joined by a
-// socket session: requests answered later through the client's callbacks, indications after
-// registration, configuration values, and the service's death.
+// A client here and the test data-connection service in a process of its own, found through
+// the service manager: requests answered later through the client's callbacks, indications
+// after registration, configuration values, the caller's identity, and the service's death,
+// also as the device-style client hears it.
 #include <aidl/vendor/zenk/hardware/data/connectionaidl/IDataConnection.h>
-#include <android/binder_socket.h>
+#include <android/binder_manager.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -23,33 +26,37 @@ namespace {
 using namespace dataconnection_test;
 using ndk::SharedRefBase;
 
+constexpr char instance[] = "vendor.zenk.hardware.data.connectionaidl.IDataConnection/default";
+
 class TwoProcesses : public ::testing::Test {
   protected:
     void SetUp() override {
         char dir_template[] = "/tmp/dataconnection-XXXXXX";
         ASSERT_NE(mkdtemp(dir_template), nullptr);
         dir_ = dir_template;
-        path_ = dir_ + "/service";
-        char* args[] = {const_cast<char*>(TEST_SERVICE_PATH), const_cast<char*>(path_.c_str()),
-                        nullptr};
+        // Each test has a service directory of its own, which the processes it starts inherit.
+        setenv("BINDER_SERVICE_DIR", dir_.c_str(), 1);
+        setenv("BINDER_VINTF_MANIFEST_DIRS", VINTF_MANIFEST_DIR, 1);
+        char* args[] = {const_cast<char*>(TEST_SERVICE_PATH), nullptr};
         ASSERT_EQ(posix_spawn(&pid_, TEST_SERVICE_PATH, nullptr, nullptr, args, environ), 0);
-        // The service is ready once its socket accepts a session.
+        // The service is ready once the service manager finds it.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while ((session_ = ABinderSocketSession_connect(path_.c_str(), nullptr)) == nullptr) {
+        ndk::SpAIBinder binder;
+        while ((binder = ndk::SpAIBinder(AServiceManager_checkService(instance))).get() ==
+               nullptr) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the service did not start";
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        service_ = dc::IDataConnection::fromBinder(
-            ndk::SpAIBinder(ABinderSocketSession_getRoot(session_)));
+        service_ = dc::IDataConnection::fromBinder(binder);
         ASSERT_NE(service_, nullptr);
     }
 
     void TearDown() override {
         service_.reset();
-        ABinderSocketSession_delete(session_);
         if (pid_ > 0) stop_service(SIGTERM);
-        // A killed service leaves its socket behind.
-        unlink(path_.c_str());
+        // A stopped service leaves its socket behind.
+        unlink(
+            (dir_ + "/vendor.zenk.hardware.data.connectionaidl.IDataConnection@default").c_str());
         rmdir(dir_.c_str());
     }
 
@@ -61,8 +68,7 @@ class TwoProcesses : public ::testing::Test {
     }
 
     pid_t pid_ = 0;
-    std::string dir_, path_;
-    ABinderSocketSession* session_ = nullptr;
+    std::string dir_;
     std::shared_ptr<dc::IDataConnection> service_;
 };
 
@@ -103,7 +109,10 @@ TEST_F(TwoProcesses, ConfigValuesVersionAndHash) {
     ASSERT_TRUE(service_->getInterfaceVersion(&version).isOk());
     EXPECT_EQ(version, 1);
     ASSERT_TRUE(service_->getInterfaceHash(&value).isOk());
-    EXPECT_EQ(value, dc::IDataConnection::hash);
+    EXPECT_EQ(value, "6d925058a8c280dd831fb437edb536759d46ce4a");
+    // The service sees this process as its caller.
+    ASSERT_TRUE(service_->getConfig("caller.pid", "-", &value).isOk());
+    EXPECT_EQ(value, std::to_string(getpid()));
 }
 
 TEST_F(TwoProcesses, AKilledServiceGivesDeadObject) {
@@ -120,6 +129,61 @@ TEST_F(TwoProcesses, AKilledServiceGivesDeadObject) {
     EXPECT_EQ(service_->getConfig("greeting", "-", &value).getStatus(), STATUS_DEAD_OBJECT);
     EXPECT_EQ(service_->getAllBearerAllocations(response, &code).getStatus(), STATUS_DEAD_OBJECT);
     EXPECT_EQ(code, dc::StatusCode::BUSY);
+}
+
+// Runs the device-style client with its output on a pipe.
+struct client_process {
+    pid_t pid = 0;
+    FILE* output = nullptr;
+
+    client_process() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        char* args[] = {const_cast<char*>(DEMO_CLIENT_PATH), const_cast<char*>("greeting"),
+                        nullptr};
+        if (posix_spawn(&pid, DEMO_CLIENT_PATH, &actions, nullptr, args, environ) != 0) pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        output = fdopen(fds[0], "r");
+    }
+    ~client_process() {
+        if (output != nullptr) fclose(output);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // The next line of output, empty at its end.
+    std::string line() {
+        char text[512];
+        return output != nullptr && fgets(text, sizeof(text), output) != nullptr ? text : "";
+    }
+    int exit_status() {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_F(TwoProcesses, TheDeviceStyleClientHearsTheServiceGo) {
+    client_process client;
+    ASSERT_GT(client.pid, 0);
+    std::vector<std::string> lines;
+    for (std::string line; (line = client.line()) != "waiting for the service to go\n";) {
+        ASSERT_FALSE(line.empty()) << "the client ended early";
+        lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "version 1, hash 6d925058a8c280dd831fb437edb536759d46ce4a\n");
+    EXPECT_EQ(lines[1], "getConfig(greeting) = gr\xc3\xbc\xc3\x9f gott\n");
+    stop_service(SIGKILL);
+    EXPECT_EQ(client.line(), "the service has gone\n");
+    EXPECT_EQ(client.exit_status(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "binder_internal.h"
@@ -31,10 +32,6 @@ bool check_interface_token(const AParcel& parcel, const std::string& descriptor)
            name == descriptor;
 }
 
-void release_weak(AIBinder* binder) {
-    if (binder->weak.fetch_sub(1, std::memory_order_acq_rel) == 1) delete binder;
-}
-
 }  // namespace
 
 struct AIBinder_Weak {
@@ -52,6 +49,23 @@ binder_status_t transact_local(AIBinder* binder, transaction_code_t code, const 
     in.position = 0;
     if (!check_interface_token(in, clazz->descriptor)) return STATUS_BAD_TYPE;
     return clazz->on_transact(binder, code, &in, &out);
+}
+
+binder_status_t transact_guarded(AIBinder* binder, transaction_code_t code, const AParcel& in,
+                                 AParcel& out) {
+    try {
+        return transact_local(binder, code, in, out);
+    } catch (const std::bad_alloc&) {
+        return STATUS_NO_MEMORY;
+    } catch (...) {
+        return STATUS_UNKNOWN_ERROR;
+    }
+}
+
+void acquire_weak(AIBinder* binder) { binder->weak.fetch_add(1, std::memory_order_relaxed); }
+
+void release_weak(AIBinder* binder) {
+    if (binder->weak.fetch_sub(1, std::memory_order_acq_rel) == 1) delete binder;
 }
 
 bool promote(AIBinder* binder) {
@@ -149,11 +163,12 @@ void AIBinder_incStrong(AIBinder* binder) {
 void AIBinder_decStrong(AIBinder* binder) {
     if (binder->strong.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     if (binder->remote != nullptr) {
+        binder_detail::end_death_links(binder);
         binder->remote->released(binder);
     } else {
         binder->clazz.load()->on_destroy(binder->user_data);
     }
-    release_weak(binder);
+    binder_detail::release_weak(binder);
 }
 
 int32_t AIBinder_debugGetRefCount(AIBinder* binder) { return binder->strong.load(); }
@@ -191,8 +206,8 @@ binder_status_t AIBinder_transact(AIBinder* binder, transaction_code_t code, APa
     *in = nullptr;
     if (binder == nullptr || out == nullptr) return STATUS_UNEXPECTED_NULL;
     *out = nullptr;
-    if (request->target != binder || (flags & ~binder_flags_t(FLAG_ONEWAY | FLAG_CLEAR_BUF)))
-        return STATUS_BAD_VALUE;
+    constexpr binder_flags_t known_flags = FLAG_ONEWAY | FLAG_CLEAR_BUF | FLAG_PRIVATE_VENDOR;
+    if (request->target != binder || (flags & ~known_flags)) return STATUS_BAD_VALUE;
     request->clear_on_delete = (flags & FLAG_CLEAR_BUF) != 0;
     request->position = 0;
     if (binder->remote != nullptr)
@@ -200,7 +215,9 @@ binder_status_t AIBinder_transact(AIBinder* binder, transaction_code_t code, APa
 
     auto reply = std::make_unique<AParcel>();
     const binder_status_t status = binder_detail::transact_local(binder, code, *request, *reply);
-    if (status == STATUS_OK && !(flags & FLAG_ONEWAY)) {
+    // As across a session: the caller of a one-way call hears nothing of how it went.
+    if (flags & FLAG_ONEWAY) return STATUS_OK;
+    if (status == STATUS_OK) {
         reply->position = 0;
         *out = reply.release();
     }
@@ -209,13 +226,13 @@ binder_status_t AIBinder_transact(AIBinder* binder, transaction_code_t code, APa
 
 AIBinder_Weak* AIBinder_Weak_new(AIBinder* binder) {
     if (binder == nullptr) return nullptr;
-    binder->weak.fetch_add(1, std::memory_order_relaxed);
+    binder_detail::acquire_weak(binder);
     return new AIBinder_Weak{binder};
 }
 
 void AIBinder_Weak_delete(AIBinder_Weak* weakBinder) {
     if (weakBinder == nullptr) return;
-    release_weak(weakBinder->binder);
+    binder_detail::release_weak(weakBinder->binder);
     delete weakBinder;
 }
 

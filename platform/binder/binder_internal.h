@@ -4,13 +4,17 @@
 #include <android/binder_ibinder.h>
 #include <android/binder_parcel.h>
 #include <android/binder_status.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct AStatus {
@@ -45,6 +49,29 @@ class remote_endpoint {
 
 }  // namespace binder_detail
 
+namespace binder_detail {
+
+// What a death recipient shares with the binders it is linked to. Each link is listed both
+// in its binder and here; whichever side takes an entry off this list first (the binder when
+// it dies, is unlinked or goes; the recipient when it is deleted) runs that link's callbacks.
+struct death_recipient_state {
+    AIBinder_DeathRecipient_onBinderDied on_died = nullptr;
+    std::atomic<AIBinder_DeathRecipient_onBinderUnlinked> on_unlinked{nullptr};
+    std::mutex mutex;
+    std::condition_variable idle;
+    bool deleted = false;
+    int running = 0;  // callbacks under way
+    // Every link: its binder (kept by a weak reference) and cookie.
+    std::vector<std::pair<AIBinder*, void*>> links;
+};
+
+struct death_link {
+    std::shared_ptr<death_recipient_state> recipient;
+    void* cookie;
+};
+
+}  // namespace binder_detail
+
 struct AIBinder {
     // Strong references; the object is freed when the weak count (one for all strong
     // references together, one per AIBinder_Weak) drops to zero.
@@ -62,6 +89,11 @@ struct AIBinder {
     std::string remote_descriptor;
     // References the peer handed over for this binder (guarded by the session).
     uint32_t remote_refs = 0;
+
+    // Death links of a remote binder.
+    std::mutex death_mutex;
+    bool died = false;
+    std::vector<binder_detail::death_link> death_links;
 };
 
 namespace binder_detail {
@@ -135,15 +167,51 @@ constexpr size_t max_parcel_size = 16u << 20;
 binder_status_t transact_local(AIBinder* binder, transaction_code_t code, const AParcel& in,
                                AParcel& out);
 
+// The same for a call served on a peer's behalf: an exception the handler lets out ends the
+// call with STATUS_NO_MEMORY (for a failed allocation) or STATUS_UNKNOWN_ERROR, not the
+// process.
+binder_status_t transact_guarded(AIBinder* binder, transaction_code_t code, const AParcel& in,
+                                 AParcel& out);
+
 // A remote binder for an object of `endpoint`, with one strong reference.
 AIBinder* new_remote_binder(std::shared_ptr<remote_endpoint> endpoint, uint64_t id,
                             std::string descriptor, bool vintf_stable);
 
 // Takes a strong reference unless the last one is already gone (then false).
 bool promote(AIBinder* binder);
+void acquire_weak(AIBinder* binder);
+void release_weak(AIBinder* binder);
+
+// The process behind a remote binder has gone (the caller holds a strong reference): tells
+// every linked recipient, once. A transport calls this for each of its remote binders when
+// it loses the peer.
+void binder_died(AIBinder* binder);
+// The last strong reference to a remote binder is gone: its links end without a death.
+void end_death_links(AIBinder* binder);
+
+// The process a served call comes from, while the transport serves it on this thread.
+struct calling_identity {
+    uid_t uid;
+    pid_t pid;
+};
+class scoped_calling_identity {
+  public:
+    explicit scoped_calling_identity(const calling_identity& caller);
+    ~scoped_calling_identity();
+    scoped_calling_identity(const scoped_calling_identity&) = delete;
+    scoped_calling_identity& operator=(const scoped_calling_identity&) = delete;
+
+  private:
+    const calling_identity* outer_;
+};
+
+// How many threads of a session may serve two-way calls (ABinderProcess).
+size_t max_twoway_servers();
 
 // Reads a string into `text`; `is_null` tells a null string apart from an empty one.
 binder_status_t read_utf8(const AParcel* parcel, std::string* text, bool* is_null);
 binder_status_t write_utf8(AParcel* parcel, const std::string& text);
+// Writes `size` raw bytes at the position, padded with zeros to whole words.
+binder_status_t write_raw(AParcel* parcel, const void* data, size_t size);
 
 }  // namespace binder_detail

@@ -116,7 +116,10 @@ binder_status_t read_utf8(const AParcel* parcel, std::string* text, bool* is_nul
     *is_null = count == -1;
     text->clear();
     if (count == -1) return STATUS_OK;
-    const uint8_t* at = count < 0 ? nullptr : consume(parcel, padded((size_t(count) + 1) * 2));
+    // Counted in 64 bits: on a 32-bit build a length near INT32_MAX would wrap to a few bytes.
+    const uint64_t bytes = count < 0 ? 0 : ((uint64_t(count) + 1) * 2 + 3) & ~uint64_t{3};
+    const size_t left = parcel->data.size() - std::min(parcel->position, parcel->data.size());
+    const uint8_t* at = count < 0 || bytes > left ? nullptr : consume(parcel, size_t(bytes));
     std::u16string units(at == nullptr ? 0 : size_t(count), u'\0');
     for (size_t i = 0; at != nullptr && i < units.size(); ++i)
         units[i] = char16_t(at[2 * i] | (at[2 * i + 1] << 8));
@@ -127,6 +130,15 @@ binder_status_t read_utf8(const AParcel* parcel, std::string* text, bool* is_nul
         text->clear();
         return STATUS_BAD_VALUE;
     }
+    return STATUS_OK;
+}
+
+binder_status_t write_raw(AParcel* parcel, const void* data, size_t size) {
+    if (size > max_parcel_size) return STATUS_NO_MEMORY;
+    uint8_t* at = reserve(parcel, padded(size));
+    if (at == nullptr) return STATUS_NO_MEMORY;
+    if (size != 0) std::memcpy(at, data, size);
+    std::memset(at + size, 0, padded(size) - size);
     return STATUS_OK;
 }
 

@@ -21,10 +21,6 @@
 
 using binder_detail::socket_session;
 
-struct ABinderSocketSession {
-    std::shared_ptr<socket_session> session;
-};
-
 struct ABinderSocketServer {
     std::string path;
     int listen_fd = -1;
@@ -35,6 +31,9 @@ struct ABinderSocketServer {
 };
 
 namespace {
+
+// Sessions a server runs at once; a client beyond them is hung up on at once.
+constexpr size_t max_server_sessions = 64;
 
 bool socket_address(const char* path, sockaddr_un* address) {
     std::memset(address, 0, sizeof(*address));
@@ -74,6 +73,10 @@ void accept_loop(ABinderSocketServer* server) {
         const int fd = ::accept4(server->listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         reap_ended(server);
+        if (server->sessions.size() >= max_server_sessions) {
+            ::close(fd);
+            continue;
+        }
         ABinderSocketSession* session = ABinderSocketSession_new(fd, server->root);
         if (session != nullptr) server->sessions.push_back(session);
     }

@@ -7,6 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <exception>
+
 namespace binder_detail {
 
 namespace {
@@ -17,9 +20,10 @@ enum : uint32_t {
     receiver_binder = 1,
 };
 
-constexpr size_t max_twoway_servers = 8;
-// Calls received and not yet being served.
+// Calls received and not yet being served, and the bytes of their requests: a peer that
+// sends faster than its calls are served waits once either is reached.
 constexpr size_t max_queued_calls = 1024;
+constexpr size_t max_queued_bytes = 16u << 20;
 constexpr uint64_t root_id = 0;
 // How long a caller waits for the peer's greeting.
 constexpr auto greeting_timeout = std::chrono::seconds(30);
@@ -34,6 +38,11 @@ socket_session::~socket_session() { ::close(fd_); }
 
 binder_status_t socket_session::start(AIBinder* root) {
     if (root != nullptr && !AIBinder_isVintfStable(root)) return STATUS_BAD_TYPE;
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return STATUS_BAD_VALUE;
+    peer_ = {credentials.uid, credentials.pid};
     frame_writer hello(frame_type::hello);
     hello.u32(root != nullptr);
     hello.u32(root != nullptr);
@@ -64,6 +73,16 @@ void socket_session::stop() {
     servers_.clear();
 }
 
+size_t socket_session::queued_bytes_peak() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queued_bytes_peak_;
+}
+
+bool socket_session::reader_waits_for_room() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reader_waits_;
+}
+
 bool socket_session::ended() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return dead_;
@@ -75,11 +94,14 @@ bool socket_session::send(frame_writer& frame) {
 }
 
 void socket_session::end() {
-    std::vector<AIBinder*> dropped;
+    std::vector<AIBinder*> dropped, orphaned;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (dead_) return;
         dead_ = true;
+        // The peer's binders that someone here still holds hear of its death.
+        for (auto& entry : imports_)
+            if (promote(entry.second)) orphaned.push_back(entry.second);
         for (auto& entry : exports_) dropped.push_back(entry.second.binder);
         exports_.clear();
         export_ids_.clear();
@@ -88,14 +110,29 @@ void socket_session::end() {
         for (auto& entry : pending_) {
             entry.second->done = true;
             entry.second->status = STATUS_DEAD_OBJECT;
+            entry.second->arrived.notify_all();
         }
     }
     changed_.notify_all();
+    oneway_work_.notify_all();
+    twoway_work_.notify_all();
     ::shutdown(fd_, SHUT_RDWR);
     release_all(dropped);
+    for (AIBinder* binder : orphaned) binder_died(binder);
+    release_all(orphaned);
 }
 
 void socket_session::read_loop() {
+    // Whatever a peer sends must not end this process: a frame that cannot be taken in ends
+    // the session instead.
+    try {
+        read_frames();
+    } catch (const std::exception&) {
+    }
+    end();
+}
+
+void socket_session::read_frames() {
     std::vector<uint8_t> payload;
     for (;;) {
         uint8_t header[frame_header_size];
@@ -109,7 +146,6 @@ void socket_session::read_loop() {
         if (!read_full(fd_, payload.data(), size)) break;
         if (!handle_frame(type, payload.data(), size)) break;
     }
-    end();
 }
 
 bool socket_session::handle_frame(uint32_t type, const uint8_t* payload, size_t size) {
@@ -167,39 +203,51 @@ bool socket_session::handle_transact(frame_reader& in) {
 }
 
 void socket_session::queue_call(incoming_call call) {
+    const size_t bytes = call.request->data.size();
     std::unique_lock<std::mutex> lock(mutex_);
     // A peer that sends faster than its calls are served waits here, reading nothing more.
-    changed_.wait(lock, [this] {
-        return dead_ || oneway_calls_.size() + twoway_calls_.size() < max_queued_calls;
+    // A single request larger than the byte limit (a frame holds one) waits for an empty
+    // queue.
+    changed_.wait(lock, [&] {
+        reader_waits_ =
+            !dead_ && (oneway_calls_.size() + twoway_calls_.size() >= max_queued_calls ||
+                       (queued_bytes_ != 0 && queued_bytes_ + bytes > max_queued_bytes));
+        return !reader_waits_;
     });
+    queued_bytes_ += bytes;
+    queued_bytes_peak_ = std::max(queued_bytes_peak_, queued_bytes_);
     if (call.flags & FLAG_ONEWAY) {
         oneway_calls_.push_back(std::move(call));
         if (!oneway_server_) {
             oneway_server_ = true;
-            servers_.emplace_back([this] { serve_loop(&oneway_calls_, false); });
+            servers_.emplace_back([this] { serve_loop(&oneway_calls_, &oneway_work_, false); });
         }
+        oneway_work_.notify_one();
     } else {
         twoway_calls_.push_back(std::move(call));
-        if (idle_servers_ < twoway_calls_.size() && twoway_servers_ < max_twoway_servers) {
+        if (idle_servers_ < twoway_calls_.size() && twoway_servers_ < max_twoway_servers_) {
             ++twoway_servers_;
-            servers_.emplace_back([this] { serve_loop(&twoway_calls_, true); });
+            servers_.emplace_back([this] { serve_loop(&twoway_calls_, &twoway_work_, true); });
         }
+        twoway_work_.notify_one();
     }
-    changed_.notify_all();
 }
 
-void socket_session::serve_loop(std::deque<incoming_call>* queue, bool counts_idle) {
+void socket_session::serve_loop(std::deque<incoming_call>* queue, std::condition_variable* work,
+                                bool counts_idle) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         if (counts_idle) ++idle_servers_;
-        changed_.wait(lock, [&] { return !queue->empty() || dead_; });
+        work->wait(lock, [&] { return !queue->empty() || dead_; });
         if (counts_idle) --idle_servers_;
         // Calls that arrived before the peer went are still served.
         if (queue->empty()) return;
         incoming_call call = std::move(queue->front());
         queue->pop_front();
+        queued_bytes_ -= call.request->data.size();
+        const bool room_awaited = reader_waits_;
         lock.unlock();
-        changed_.notify_all();
+        if (room_awaited) changed_.notify_all();
         serve(call);
         lock.lock();
     }
@@ -207,7 +255,11 @@ void socket_session::serve_loop(std::deque<incoming_call>* queue, bool counts_id
 
 void socket_session::serve(incoming_call& call) {
     AParcel reply;
-    binder_status_t status = transact_local(call.target, call.code, *call.request, reply);
+    binder_status_t status = STATUS_OK;
+    {
+        scoped_calling_identity caller(peer_);
+        status = transact_guarded(call.target, call.code, *call.request, reply);
+    }
     AIBinder_decStrong(call.target);
     call.request.reset();
     if (call.flags & FLAG_ONEWAY) return;
@@ -239,8 +291,8 @@ bool socket_session::handle_reply(frame_reader& in) {
         it->second->done = true;
         it->second->status = binder_status_t(status);
         it->second->reply = std::move(reply);
+        it->second->arrived.notify_one();
     }
-    changed_.notify_all();
     return true;
 }
 
@@ -295,7 +347,7 @@ binder_status_t socket_session::transact(AIBinder* binder, transaction_code_t co
         return status;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return pending->done; });
+    pending->arrived.wait(lock, [&] { return pending->done; });
     pending_.erase(transaction);
     lock.unlock();
     if (pending->status == STATUS_OK) *out = pending->reply.release();

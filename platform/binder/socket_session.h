@@ -34,6 +34,11 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     bool alive() const override { return !ended(); }
     void released(AIBinder* binder) override;
 
+    // The most request bytes that waited to be served at any one time.
+    size_t queued_bytes_peak() const;
+    // Whether the reader waits for room in the queue before it reads on.
+    bool reader_waits_for_room() const;
+
   private:
     struct exported {
         AIBinder* binder;  // one strong reference, held while the peer holds any
@@ -46,6 +51,7 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
         std::unique_ptr<AParcel> request;
     };
     struct pending_reply {
+        std::condition_variable arrived;  // with the session's mutex
         bool done = false;
         binder_status_t status = STATUS_OK;
         std::unique_ptr<AParcel> reply;
@@ -59,12 +65,14 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     };
 
     void read_loop();
+    void read_frames();
     bool handle_frame(uint32_t type, const uint8_t* payload, size_t size);
     bool handle_hello(frame_reader& in);
     bool handle_transact(frame_reader& in);
     bool handle_reply(frame_reader& in);
     bool handle_release(frame_reader& in);
-    void serve_loop(std::deque<incoming_call>* queue, bool counts_idle);
+    void serve_loop(std::deque<incoming_call>* queue, std::condition_variable* work,
+                    bool counts_idle);
     void serve(incoming_call& call);
     void queue_call(incoming_call call);
     // Marks the session ended, fails waiting calls and drops what the peer held.
@@ -80,7 +88,10 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     const int fd_;
     std::mutex send_mutex_;
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    // Each waiter has its own condition, so that a call wakes only the thread it concerns:
+    // `changed_` the greeting and room in the queue, the work conditions the servers of each
+    // queue, and each pending reply its caller.
+    std::condition_variable changed_, oneway_work_, twoway_work_;
     bool dead_ = false;
     bool greeted_ = false;
     wire_object peer_root_{};
@@ -95,6 +106,10 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     uint64_t next_transaction_ = 1;
 
     std::deque<incoming_call> oneway_calls_, twoway_calls_;
+    size_t queued_bytes_ = 0, queued_bytes_peak_ = 0;
+    bool reader_waits_ = false;
+    const size_t max_twoway_servers_ = max_twoway_servers();
+    calling_identity peer_{};
     size_t idle_servers_ = 0;
     size_t twoway_servers_ = 0;
     bool oneway_server_ = false;
@@ -103,3 +118,7 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
 };
 
 }  // namespace binder_detail
+
+struct ABinderSocketSession {
+    std::shared_ptr<binder_detail::socket_session> session;
+};

@@ -1,5 +1,7 @@
 // Socket sessions: calls, callbacks and binders in both directions, references handed back,
 // stability, a peer that goes away or speaks nonsense, and the server.
+#include "socket_session.h"
+
 #include <android/binder_socket.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -11,47 +13,12 @@
 #include <string>
 #include <thread>
 
+#include "session_pair.h"
 #include "test_classes.h"
 
 namespace {
 
 using namespace binder_test;
-
-// Waits until `ready` holds, for at most ten seconds.
-template <typename Predicate>
-bool eventually(Predicate ready) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-// Two sessions joined by a socket pair, standing for two processes; each serves a counter.
-struct session_pair : ::testing::Test {
-    counter_object server_object, client_object;
-    ABinderSocketSession* server = nullptr;
-    ABinderSocketSession* client = nullptr;
-
-    void SetUp() override {
-        int fds[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-        server = ABinderSocketSession_new(fds[0], new_counter(&server_object).get());
-        client = ABinderSocketSession_new(fds[1], nullptr);
-        ASSERT_NE(server, nullptr);
-        ASSERT_NE(client, nullptr);
-    }
-    void TearDown() override {
-        ABinderSocketSession_delete(client);
-        ABinderSocketSession_delete(server);
-    }
-    ndk::SpAIBinder root() {
-        ndk::SpAIBinder binder(ABinderSocketSession_getRoot(client));
-        EXPECT_TRUE(AIBinder_associateClass(binder.get(), counter_class()));
-        return binder;
-    }
-};
 
 binder_status_t call_back_through(AIBinder* remote, AIBinder* callback, int32_t value,
                                   int32_t* result) {
@@ -123,6 +90,82 @@ TEST_F(session_pair, ARequestTooLargeForAFrameKeepsNoBinder) {
     int32_t result = 0;
     EXPECT_EQ(call_add_one(remote.get(), 2, &result), STATUS_OK);
     EXPECT_EQ(result, 3);
+}
+
+TEST_F(session_pair, StatusesAreTheSameInProcessAndAcross) {
+    ndk::SpAIBinder local = new_counter(&client_object);
+    for (const ndk::SpAIBinder& binder : {local, root()}) {
+        SCOPED_TRACE(AIBinder_isRemote(binder.get()) ? "remote" : "local");
+        // A one-way call is OK once handed over, even one its receiver refuses.
+        for (binder_flags_t flags : {binder_flags_t(0), binder_flags_t(FLAG_ONEWAY)}) {
+            ndk::ScopedAParcel in, out;
+            ASSERT_EQ(AIBinder_prepareTransaction(binder.get(), in.getR()), STATUS_OK);
+            EXPECT_EQ(AIBinder_transact(binder.get(), add_one, in.getR(), out.getR(), flags),
+                      flags == 0 ? STATUS_NOT_ENOUGH_DATA : STATUS_OK);
+            EXPECT_EQ(out.get(), nullptr);
+        }
+        // Vendor code marks its calls; they are carried as any other.
+        int32_t result = 0;
+        EXPECT_EQ(call_add_one(binder.get(), 7, &result, FLAG_PRIVATE_VENDOR), STATUS_OK);
+        EXPECT_EQ(result, 8);
+    }
+}
+
+TEST_F(session_pair, AnExceptionInAServedCallEndsOnlyThatCall) {
+    ndk::SpAIBinder remote = root();
+    const struct {
+        int32_t thrown;
+        binder_status_t status;
+    } cases[] = {{0, STATUS_NO_MEMORY}, {1, STATUS_UNKNOWN_ERROR}, {2, STATUS_UNKNOWN_ERROR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.thrown);
+        for (binder_flags_t flags : {binder_flags_t(0), binder_flags_t(FLAG_ONEWAY)}) {
+            ndk::ScopedAParcel in, out;
+            ASSERT_EQ(AIBinder_prepareTransaction(remote.get(), in.getR()), STATUS_OK);
+            AParcel_writeInt32(in.get(), c.thrown);
+            EXPECT_EQ(AIBinder_transact(remote.get(), throw_up, in.getR(), out.getR(), flags),
+                      flags == 0 ? c.status : STATUS_OK);
+        }
+    }
+    // The serving side lives on and serves the next calls.
+    int32_t result = 0;
+    EXPECT_EQ(call_add_one(remote.get(), 41, &result), STATUS_OK);
+    EXPECT_EQ(result, 42);
+}
+
+TEST_F(session_pair, QueuedRequestsAreBoundedInBytes) {
+    ndk::SpAIBinder remote = root();
+    {
+        std::lock_guard<std::mutex> lock(server_object.mutex);
+        server_object.open = false;
+    }
+    // One-way calls of a mebibyte each, sent faster than they are served: the reader stops
+    // taking them in once 16 MiB wait.
+    constexpr int32_t calls = 20;
+    std::thread sender([&] {
+        const std::vector<int8_t> filler(1 << 20);
+        for (int32_t i = 0; i < calls; ++i) {
+            ndk::ScopedAParcel in, out;
+            AIBinder_prepareTransaction(remote.get(), in.getR());
+            AParcel_writeInt32(in.get(), i);
+            AParcel_writeByteArray(in.get(), filler.data(), int32_t(filler.size()));
+            AIBinder_transact(remote.get(), record_when_open, in.getR(), out.getR(), FLAG_ONEWAY);
+        }
+    });
+    binder_detail::socket_session& serving = *server->session;
+    // Until the reader waits for room (or, were there no bound, took in all but the first).
+    EXPECT_TRUE(eventually([&] {
+        return serving.reader_waits_for_room() || serving.queued_bytes_peak() >= size_t(calls - 1)
+                                                                                     << 20;
+    }));
+    {
+        std::lock_guard<std::mutex> lock(server_object.mutex);
+        server_object.open = true;
+    }
+    server_object.changed.notify_all();
+    sender.join();
+    EXPECT_EQ(server_object.wait_for(calls).size(), size_t(calls));
+    EXPECT_LE(serving.queued_bytes_peak(), 16u << 20);
 }
 
 TEST_F(session_pair, APeerThatGoesAwayGivesDeadObject) {
@@ -210,6 +253,27 @@ TEST(SocketServer, ServesEveryClientAndReplacesOnlyStaleSockets) {
         EXPECT_EQ(result, i + 1);
         ABinderSocketSession_delete(session);
     }
+    // At most 64 sessions at once: the next client is hung up on until one ends.
+    std::vector<ABinderSocketSession*> clients;
+    for (int i = 0; i < 64; ++i) {
+        clients.push_back(ABinderSocketSession_connect(path.c_str(), nullptr));
+        ASSERT_NE(clients.back(), nullptr);
+        ndk::SpAIBinder remote(ABinderSocketSession_getRoot(clients.back()));
+        ASSERT_NE(remote.get(), nullptr) << i;
+    }
+    auto root_of_new_session = [&] {
+        ABinderSocketSession* session = ABinderSocketSession_connect(path.c_str(), nullptr);
+        ndk::SpAIBinder remote(session == nullptr ? nullptr
+                                                  : ABinderSocketSession_getRoot(session));
+        ABinderSocketSession_delete(session);
+        return remote.get() != nullptr;
+    };
+    EXPECT_FALSE(root_of_new_session());
+    ABinderSocketSession_delete(clients.back());
+    clients.pop_back();
+    EXPECT_TRUE(eventually(root_of_new_session));
+    for (ABinderSocketSession* client : clients) ABinderSocketSession_delete(client);
+
     ABinderSocketServer_delete(server);
     ABinderSocketServer_delete(first);
     EXPECT_EQ(ABinderSocketSession_connect(path.c_str(), nullptr), nullptr);

@@ -1,6 +1,8 @@
 #include "test_classes.h"
 
 #include <chrono>
+#include <new>
+#include <stdexcept>
 
 namespace binder_test {
 
@@ -25,13 +27,21 @@ binder_status_t on_transact(AIBinder* binder, transaction_code_t code, const APa
         status = call_add_one(target.get(), value, &answer);
         return status != STATUS_OK ? status : AParcel_writeInt32(out, answer);
     }
-    if (code == record) {
+    if (code == record || code == record_when_open) {
         binder_status_t status = AParcel_readInt32(in, &value);
         if (status != STATUS_OK) return status;
-        std::lock_guard<std::mutex> lock(object->mutex);
+        std::unique_lock<std::mutex> lock(object->mutex);
+        object->changed.wait(lock, [&] { return code == record || object->open; });
         object->recorded.push_back(value);
         object->changed.notify_all();
         return STATUS_OK;
+    }
+    if (code == throw_up) {
+        binder_status_t status = AParcel_readInt32(in, &value);
+        if (status != STATUS_OK) return status;
+        if (value == 0) throw std::bad_alloc();
+        if (value == 1) throw std::runtime_error("broken");
+        throw value;
     }
     return STATUS_UNKNOWN_TRANSACTION;
 }

@@ -78,6 +78,8 @@ class ScopedHandle {
 
 using ScopedAParcel = ScopedHandle<AParcel, AParcel_delete>;
 using ScopedAIBinder_Weak = ScopedHandle<AIBinder_Weak, AIBinder_Weak_delete>;
+using ScopedAIBinder_DeathRecipient =
+    ScopedHandle<AIBinder_DeathRecipient, AIBinder_DeathRecipient_delete>;
 
 // Owner of a status; a default-constructed one is OK.
 class ScopedAStatus : public ScopedHandle<AStatus, AStatus_delete> {

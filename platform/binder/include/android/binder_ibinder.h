@@ -6,6 +6,7 @@
 #include <android/binder_status.h>
 #include <stdbool.h>
 #include <stdint.h>
+#include <sys/types.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -24,6 +25,8 @@ enum {
     FLAG_ONEWAY = 0x01,
     // Zero the transaction's buffers once done with them.
     FLAG_CLEAR_BUF = 0x20,
+    // Set on the calls of vendor code; it changes nothing in how a call is carried.
+    FLAG_PRIVATE_VENDOR = 0x10000000,
 };
 
 // Answered by every binder without reaching its class.
@@ -86,9 +89,45 @@ void* AIBinder_getUserData(AIBinder* binder);
 // of its class. STATUS_INVALID_OPERATION when the binder has no class yet.
 binder_status_t AIBinder_prepareTransaction(AIBinder* binder, AParcel** in);
 // Sends *in (which it takes and deletes, prepared for this binder) with `code` and `flags`.
-// Two-way calls return the reply in *out; one-way calls leave *out null.
+// Two-way calls return the reply in *out; one-way calls leave *out null and return STATUS_OK
+// once the call is handed over, whatever the receiver makes of it, be the binder local or
+// remote.
 binder_status_t AIBinder_transact(AIBinder* binder, transaction_code_t code, AParcel** in,
                                   AParcel** out, binder_flags_t flags);
+
+// Death notification. A recipient linked to a remote binder hears, once, that the process
+// behind it has gone: onBinderDied(cookie) runs on a thread of the transport, after which
+// the link is gone. onBinderUnlinked(cookie), when set, runs once for every link when it
+// ends, by death, by AIBinder_unlinkToDeath or by deleting the recipient, so that the
+// cookie can be freed there.
+struct AIBinder_DeathRecipient;
+typedef struct AIBinder_DeathRecipient AIBinder_DeathRecipient;
+typedef void (*AIBinder_DeathRecipient_onBinderDied)(void* cookie);
+typedef void (*AIBinder_DeathRecipient_onBinderUnlinked)(void* cookie);
+
+// Null for a null callback.
+AIBinder_DeathRecipient* AIBinder_DeathRecipient_new(
+    AIBinder_DeathRecipient_onBinderDied onBinderDied);
+void AIBinder_DeathRecipient_setOnUnlinked(AIBinder_DeathRecipient* recipient,
+                                           AIBinder_DeathRecipient_onBinderUnlinked onUnlinked);
+// Ends every link of the recipient; once it returns, none of its callbacks runs any more
+// (unless it is called from one of them, which then finishes).
+void AIBinder_DeathRecipient_delete(AIBinder_DeathRecipient* recipient);
+// STATUS_UNEXPECTED_NULL for a null binder or recipient, STATUS_INVALID_OPERATION for a
+// local binder (it cannot die apart from this process), STATUS_DEAD_OBJECT when the binder
+// is already dead. One recipient may be linked to a binder more than once, with other
+// cookies or the same.
+binder_status_t AIBinder_linkToDeath(AIBinder* binder, AIBinder_DeathRecipient* recipient,
+                                     void* cookie);
+// Ends one link of this recipient and cookie: STATUS_NAME_NOT_FOUND when there is none
+// (also once the binder has died), STATUS_UNEXPECTED_NULL for null arguments.
+binder_status_t AIBinder_unlinkToDeath(AIBinder* binder, AIBinder_DeathRecipient* recipient,
+                                       void* cookie);
+
+// Who made the call being served on this thread: the peer process's user and process ids
+// while a call from another process is served, this process's own otherwise.
+uid_t AIBinder_getCallingUid(void);
+pid_t AIBinder_getCallingPid(void);
 
 AIBinder_Weak* AIBinder_Weak_new(AIBinder* binder);
 void AIBinder_Weak_delete(AIBinder_Weak* weakBinder);

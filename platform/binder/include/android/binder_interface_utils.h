@@ -54,7 +54,7 @@ class ICInterface : public SharedRefBase {
                                        AIBinder_Class_onTransact onTransact);
 
     // The object behind a local binder of a class made by defineClass, or null.
-    static std::shared_ptr<ICInterface> fromLocalBinder(AIBinder* binder) {
+    static std::shared_ptr<ICInterface> asInterface(AIBinder* binder) {
         auto* data = static_cast<Data*>(AIBinder_getUserData(binder));
         return data == nullptr ? nullptr : data->object;
     }
@@ -69,11 +69,11 @@ class ICInterface : public SharedRefBase {
         static void onDestroy(void* userData) { delete static_cast<Data*>(userData); }
         static binder_status_t onDump(AIBinder* binder, int fd, const char** args,
                                       uint32_t numArgs) {
-            return fromLocalBinder(binder)->dump(fd, args, numArgs);
+            return asInterface(binder)->dump(fd, args, numArgs);
         }
         static binder_status_t onShellCommand(AIBinder* binder, int in, int out, int err,
                                               const char** argv, uint32_t argc) {
-            return fromLocalBinder(binder)->handleShellCommand(in, out, err, argv, argc);
+            return asInterface(binder)->handleShellCommand(in, out, err, argv, argc);
         }
     };
 };

@@ -27,7 +27,8 @@ ABinderSocketSession* ABinderSocketSession_connect(const char* path, AIBinder* r
 // when the peer offers none or has gone.
 AIBinder* ABinderSocketSession_getRoot(ABinderSocketSession* session);
 // Ends the session and waits for its threads; it must not be called from a call the session
-// is serving. Remote binders from it stay valid and answer STATUS_DEAD_OBJECT.
+// is serving, nor from a death recipient it tells. Remote binders from it stay valid and answer
+// STATUS_DEAD_OBJECT.
 void ABinderSocketSession_delete(ABinderSocketSession* session);
 
 struct ABinderSocketServer;

@@ -13,8 +13,8 @@ class BnDataConnectionIndication : public ::ndk::BnCInterface<IDataConnectionInd
   public:
     BnDataConnectionIndication();
     ~BnDataConnectionIndication() override;
-    ::ndk::ScopedAStatus getInterfaceVersion(int32_t* _aidl_return) final;
-    ::ndk::ScopedAStatus getInterfaceHash(std::string* _aidl_return) final;
+    ::ndk::ScopedAStatus getInterfaceVersion(int32_t* _aidl_return) override;
+    ::ndk::ScopedAStatus getInterfaceHash(std::string* _aidl_return) override;
 
   protected:
     // A new VINTF-stable binder for this object.

@@ -13,8 +13,8 @@ class BnDataConnectionResponse : public ::ndk::BnCInterface<IDataConnectionRespo
   public:
     BnDataConnectionResponse();
     ~BnDataConnectionResponse() override;
-    ::ndk::ScopedAStatus getInterfaceVersion(int32_t* _aidl_return) final;
-    ::ndk::ScopedAStatus getInterfaceHash(std::string* _aidl_return) final;
+    ::ndk::ScopedAStatus getInterfaceVersion(int32_t* _aidl_return) override;
+    ::ndk::ScopedAStatus getInterfaceHash(std::string* _aidl_return) override;
 
   protected:
     // A new VINTF-stable binder for this object.
