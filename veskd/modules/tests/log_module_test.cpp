@@ -52,15 +52,23 @@ int heldStart() {
     record("started");
     return 0;
 }
+std::atomic<int> g_liveLoops{0};
+std::atomic<int> g_mostLiveLoops{0};
 int heldLoopingStart() {
     waitForRelease();
+    const int live = ++g_liveLoops;
+    for (int most = g_mostLiveLoops.load(); live > most;) {
+        if (g_mostLiveLoops.compare_exchange_weak(most, live)) break;
+    }
     g_loopRunning.store(true);
     record("started");
+    // Looks at the flag only between pauses, as the kernel-log reader does while idle.
     // Bounded so that a stop that overtook the start fails the test instead of hanging it.
-    for (int i = 0; i < 5000 && g_loopRunning.load(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 250 && g_loopRunning.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     record(g_loopRunning.load() ? "never stopped" : "loop ended");
+    --g_liveLoops;
     return 0;
 }
 int recordingStop() {
@@ -226,6 +234,20 @@ TEST_F(LogModuleTest, StopWaitsForItsStartToSettle) {
         return g_events.size() == 3;
     }));
     EXPECT_EQ(g_events, (std::vector<std::string>{"started", "stopped", "loop ended"}));
+}
+
+TEST_F(LogModuleTest, LoopingCollectorsStopAnswersOnlyOnceItsLoopHasEnded) {
+    using A = DefaultSolicitedMessage;
+    g_release = true;
+    g_mostLiveLoops = 0;
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_EQ(send<GNSSMessage>(A::START), 0) << round;
+        ASSERT_TRUE(waitUntil([] { return g_loopRunning.load(); }));
+        EXPECT_EQ(send<GNSSMessage>(A::STOP), 0) << round;
+        EXPECT_EQ(g_liveLoops, 0) << "stop answered while its loop still ran, round " << round;
+    }
+    // A start right after a stop never revived the old loop beside the new one.
+    EXPECT_EQ(g_mostLiveLoops, 1);
 }
 
 TEST_F(LogModuleTest, StartsAndStopsOfOneSlotAreStrictlyOrdered) {
