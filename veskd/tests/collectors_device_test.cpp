@@ -328,6 +328,22 @@ TEST_F(CollectorsTest, KernelLogFileNameHoldingALinkIsRefused) {
     EXPECT_EQ(readFile(victim), "precious");
 }
 
+TEST_F(CollectorsTest, KernelLogFolderSwappedForALinkGetsNoFile) {
+    const std::string victim = "/data/vendor/wifi/";
+    const std::vector<std::string> before = listFolder(victim);
+    const std::string folder = kRoot + "AndroidLog/dmesgs";
+    ASSERT_TRUE(removeTree(folder));
+    ASSERT_EQ(symlink(victim.c_str(), folder.c_str()), 0);
+    std::future<int> reader = std::async(std::launch::async, start_dmesg);
+    device::feedKernelLog("<6>[1] line\n");
+    const bool ended = reader.wait_for(kPatience) == std::future_status::ready;
+    stop_dmesg();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(reader.get(), 1);
+    EXPECT_EQ(listFolder(victim), before);
+    ASSERT_TRUE(removeTree(folder));
+}
+
 struct WatchCollector {
     const char* name;
     int (*start)();
