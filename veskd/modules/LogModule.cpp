@@ -47,7 +47,7 @@ LogModule::LogModule(std::string name) {
     m_looper = std::make_unique<ModuleLooper>();
 }
 
-LogModule::~LogModule() { destroyLooper(); }
+LogModule::~LogModule() { shutDown(); }
 
 bool LogModule::slotRunning(int slot) {
     std::lock_guard<std::mutex> guard(m_running_tasks_lock);

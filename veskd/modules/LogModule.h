@@ -22,8 +22,8 @@ class LogModule : public Module {
     // True while `slot` has a collector counted as running (until its stop has finished).
     bool slotRunning(int slot);
 
-    // Stops and joins the looper thread before this part's members go away, so that a
-    // handler still running never sees them destroyed.
+    // Shuts the module down before this part's members go away: a handler still running
+    // never sees them destroyed, and no message runs on the half-destroyed module.
     ~LogModule() override;
 
   protected:

@@ -121,6 +121,43 @@ class TeardownModule : public LogModule {
     }
 };
 
+// A module whose kernel-log-like handler holds its looper until the module is being
+// destroyed; messages meant for it meanwhile must be answered 3 and never run on it.
+std::atomic<bool> g_closingHandlerIn{false};
+std::atomic<bool> g_closingDestroying{false};
+std::atomic<int> g_closingRuns{0};
+
+class ClosingModule : public LogModule {
+  public:
+    ClosingModule() : LogModule("ClosingLogModule") {
+        addHandler(&ClosingModule::handleAnr);
+        addHandler(&ClosingModule::handleBugreport);
+        init();
+    }
+    ~ClosingModule() override { g_closingDestroying = true; }
+    void handleAnr(std::shared_ptr<ANRMessage> msg) {
+        g_closingHandlerIn = true;
+        while (!g_closingDestroying.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        answerLogMessage(msg, 0);
+    }
+    void handleBugreport(std::shared_ptr<BugreportMessage> msg) {
+        ++g_closingRuns;
+        answerLogMessage(msg, 0);
+    }
+};
+
+// The status a message was answered with, -1 until it is.
+template <typename M>
+std::shared_ptr<M> answeredMessage(std::shared_ptr<std::atomic<int>> status) {
+    auto msg = std::make_shared<M>(7);
+    msg->m_callback.reset(new GenericCallback<std::string>(
+        [status](std::shared_ptr<Message>, Message::Callback::Status s,
+                 std::shared_ptr<std::string>) { status->store(s); }));
+    return msg;
+}
+
 class LogModuleTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -270,6 +307,30 @@ TEST_F(LogModuleTest, StartsAndStopsOfOneSlotAreStrictlyOrdered) {
     EXPECT_EQ(second, 2) << "a second stop has nothing left to stop";
     EXPECT_FALSE(m_module.slotRunning(1)) << "the slot is free once its stop has answered";
     EXPECT_EQ(g_events, (std::vector<std::string>{"started", "stopped"}));
+}
+
+TEST_F(LogModuleTest, MessagesForAModuleBeingDestroyedAreAnswered3AndNeverRun) {
+    auto* module = new ClosingModule;
+    auto busy = std::make_shared<std::atomic<int>>(-1);
+    answeredMessage<ANRMessage>(busy)->dispatch();
+    ASSERT_TRUE(waitUntil([] { return g_closingHandlerIn.load(); }));
+    // Queued behind the running handler.
+    auto queued = std::make_shared<std::atomic<int>>(-1);
+    answeredMessage<BugreportMessage>(queued)->dispatch();
+    std::thread destroyer([module] { delete module; });
+    ASSERT_TRUE(waitUntil([] { return g_closingDestroying.load(); }));
+    // Arriving while the module is being destroyed.
+    std::vector<std::shared_ptr<std::atomic<int>>> late;
+    for (int i = 0; i < 20; ++i) {
+        late.push_back(std::make_shared<std::atomic<int>>(-1));
+        answeredMessage<BugreportMessage>(late.back())->dispatch();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    destroyer.join();
+    EXPECT_EQ(busy->load(), 0) << "the running handler finishes";
+    EXPECT_EQ(queued->load(), 3);
+    for (const auto& status : late) EXPECT_EQ(status->load(), 3);
+    EXPECT_EQ(g_closingRuns, 0);
 }
 
 TEST_F(LogModuleTest, DestroyedModuleWaitsForItsRunningHandler) {
