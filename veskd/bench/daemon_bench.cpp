@@ -190,41 +190,6 @@ double microsSince(Clock::time_point begin) {
     return std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
 }
 
-// Latency of a start, then a stop, of one log type: each request until its last reply, and
-// the pair of them with, in between, the wait until the tool runs (a collection that never
-// started its tool collected nothing). The stored type list stays the same from start to
-// start (the daemon then rewrites no settings), or, with `changingList`, alternates between
-// two spellings so that every start stores it anew. The echo server starts no tool.
-void BM_CatchThenStop(benchmark::State& state, bool echo, bool changingList) {
-    Client client(echo);
-    ToolStartWatch tool;
-    std::vector<double> micros;
-    std::vector<double> pairs;
-    int serial = echo ? 1 : changingList ? 300000 : 100000;
-    bool odd = false;
-    for (auto _ : state) {
-        const auto pairBegin = Clock::now();
-        odd = !odd;
-        const char* types = changingList && odd ? "tcpdump," : "tcpdump";
-        for (const char* action : {"catch_log", "stop_log"}) {
-            const auto begin = Clock::now();
-            if (!client.roundTrip(++serial, action, "tcpdump", types)) {
-                state.SkipWithError("no reply");
-            }
-            micros.push_back(microsSince(begin));
-            if (!echo && action[0] == 'c' && !tool.waitForStart(kTool, kToolStartMs)) {
-                state.SkipWithError("tool never ran");
-            }
-        }
-        pairs.push_back(microsSince(pairBegin));
-    }
-    const std::string name = echo ? "echo" : changingList ? "changing" : "daemon";
-    state.counters["p50_us"] = g_results[name + "_p50"] = percentile(micros, 0.50);
-    state.counters["p99_us"] = g_results[name + "_p99"] = percentile(micros, 0.99);
-    state.counters["pair_p50_us"] = g_results[name + "_pair_p50"] = percentile(pairs, 0.50);
-    state.counters["pair_p99_us"] = g_results[name + "_pair_p99"] = percentile(pairs, 0.99);
-}
-
 // What a start and a stop of tcpdump cannot do without: the shell starting the tool in a
 // process group of its own, the wait until the tool runs, and the group ended. The daemon
 // collects the ended shell in its child-exit handler, off the requests' path: the floor
@@ -248,36 +213,87 @@ bool writeSettingsDurably(const std::string& text) {
     return ok;
 }
 
-void BM_Floor(benchmark::State& state, bool settingsWrite) {
-    const std::string settings = readFile("/storage/emulated/0/Vesk/log_config.json");
-    ToolStartWatch tool;
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
-                          const_cast<char*>(kFloorTool), nullptr};
-    std::vector<double> pairs;
-    for (auto _ : state) {
+// Runs the floor once per call, timed like a daemon pair.
+class Floor {
+  public:
+    explicit Floor(bool settingsWrite)
+        : m_settingsWrite(settingsWrite),
+          m_settings(readFile("/storage/emulated/0/Vesk/log_config.json")) {
+        posix_spawnattr_init(&m_attr);
+        posix_spawnattr_setpgroup(&m_attr, 0);
+        posix_spawnattr_setflags(&m_attr, POSIX_SPAWN_SETPGROUP);
+    }
+    ~Floor() { posix_spawnattr_destroy(&m_attr); }
+    Floor(const Floor&) = delete;
+    Floor& operator=(const Floor&) = delete;
+
+    // Microseconds of one floor pair, or a negative number when a step failed.
+    double pair(ToolStartWatch& tool) {
+        char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
+                              const_cast<char*>(kFloorTool), nullptr};
         // In the daemon's order: the settings, then the tool, then its end.
         const auto begin = Clock::now();
-        if (settingsWrite && !writeSettingsDurably(settings)) {
-            state.SkipWithError("settings not written");
-        }
+        if (m_settingsWrite && !writeSettingsDurably(m_settings)) return -1;
         pid_t shell = -1;
-        if (posix_spawn(&shell, "/vendor/bin/sh", nullptr, &attr, argv, environ) != 0) {
-            state.SkipWithError("shell not started");
-            break;
-        }
-        if (!tool.waitForStart(kTool, kToolStartMs)) state.SkipWithError("tool never ran");
+        if (posix_spawn(&shell, "/vendor/bin/sh", nullptr, &m_attr, argv, environ) != 0) return -1;
+        const bool ran = tool.waitForStart(kTool, kToolStartMs);
         kill(-shell, SIGKILL);
-        pairs.push_back(microsSince(begin));
+        const double micros = microsSince(begin);
         waitpid(shell, nullptr, 0);
+        return ran ? micros : -1;
     }
-    posix_spawnattr_destroy(&attr);
-    const std::string name = settingsWrite ? "floor_changing" : "floor_daemon";
+
+  private:
+    bool m_settingsWrite;
+    std::string m_settings;
+    posix_spawnattr_t m_attr;
+};
+
+// Latency of a start, then a stop, of one log type: each request until its last reply, and
+// the pair of them with, in between, the wait until the tool runs (a collection that never
+// started its tool collected nothing). The stored type list stays the same from start to
+// start (the daemon then rewrites no settings), or, with `changingList`, alternates between
+// two spellings so that every start stores it anew. Each daemon pair is followed by a pair
+// of its floor, so that both meet the same load. The echo server starts no tool.
+void BM_CatchThenStop(benchmark::State& state, bool echo, bool changingList) {
+    Client client(echo);
+    ToolStartWatch tool;
+    Floor floor(changingList);
+    std::vector<double> micros;
+    std::vector<double> pairs;
+    std::vector<double> floorPairs;
+    int serial = echo ? 1 : changingList ? 300000 : 100000;
+    bool odd = false;
+    for (auto _ : state) {
+        const auto pairBegin = Clock::now();
+        odd = !odd;
+        const char* types = changingList && odd ? "tcpdump," : "tcpdump";
+        for (const char* action : {"catch_log", "stop_log"}) {
+            const auto begin = Clock::now();
+            if (!client.roundTrip(++serial, action, "tcpdump", types)) {
+                state.SkipWithError("no reply");
+            }
+            micros.push_back(microsSince(begin));
+            if (!echo && action[0] == 'c' && !tool.waitForStart(kTool, kToolStartMs)) {
+                state.SkipWithError("tool never ran");
+            }
+        }
+        pairs.push_back(microsSince(pairBegin));
+        if (echo) continue;
+        const double floorPair = floor.pair(tool);
+        if (floorPair < 0) state.SkipWithError("floor failed");
+        floorPairs.push_back(floorPair);
+    }
+    const std::string name = echo ? "echo" : changingList ? "changing" : "daemon";
+    state.counters["p50_us"] = g_results[name + "_p50"] = percentile(micros, 0.50);
+    state.counters["p99_us"] = g_results[name + "_p99"] = percentile(micros, 0.99);
     state.counters["pair_p50_us"] = g_results[name + "_pair_p50"] = percentile(pairs, 0.50);
     state.counters["pair_p99_us"] = g_results[name + "_pair_p99"] = percentile(pairs, 0.99);
+    if (echo) return;
+    state.counters["floor_p50_us"] = g_results["floor_" + name + "_pair_p50"] =
+        percentile(floorPairs, 0.50);
+    state.counters["floor_p99_us"] = g_results["floor_" + name + "_pair_p99"] =
+        percentile(floorPairs, 0.99);
 }
 
 // Replies per second with 50 clients sending requests at the same time.
@@ -313,8 +329,6 @@ BENCHMARK_CAPTURE(BM_CatchThenStop, daemon_list_changing, false, true)
     ->Iterations(300)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_CatchThenStop, echo, true, false)->Iterations(300)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Floor, same_list, false)->Iterations(300)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Floor, list_changing, true)->Iterations(300)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ConcurrentClients, daemon, false)->Iterations(2)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ConcurrentClients, echo, true)->Iterations(2)->UseRealTime();
 
