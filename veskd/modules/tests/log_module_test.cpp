@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -144,6 +145,19 @@ class ClosingModule : public LogModule {
     }
     void handleBugreport(std::shared_ptr<BugreportMessage> msg) {
         ++g_closingRuns;
+        answerLogMessage(msg, 0);
+    }
+};
+
+// A module that answers every message at once; destroyed while messages keep coming.
+class BusyModule : public LogModule {
+  public:
+    BusyModule() : LogModule("BusyLogModule") {
+        addHandler(&BusyModule::handleWifi);
+        init();
+    }
+    void handleWifi(std::shared_ptr<WifiMessage> msg) {
+        std::this_thread::sleep_for(std::chrono::microseconds(msg->m_action * 50));
         answerLogMessage(msg, 0);
     }
 };
@@ -331,6 +345,44 @@ TEST_F(LogModuleTest, MessagesForAModuleBeingDestroyedAreAnswered3AndNeverRun) {
     EXPECT_EQ(queued->load(), 3);
     for (const auto& status : late) EXPECT_EQ(status->load(), 3);
     EXPECT_EQ(g_closingRuns, 0);
+}
+
+TEST_F(LogModuleTest, ModulesDestroyedUnderRandomTrafficAnswerEveryMessageOnce) {
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 30; ++round) {
+        auto* module = new BusyModule;
+        std::atomic<bool> stop{false};
+        std::atomic<int> sent{0};
+        std::atomic<int> answered{0};
+        std::atomic<int> unexpected{0};
+        std::vector<std::thread> senders;
+        for (int t = 0; t < 3; ++t) {
+            senders.emplace_back([&, seed = random()] {
+                std::mt19937 pace(seed);
+                while (!stop.load()) {
+                    auto msg = std::make_shared<WifiMessage>(7);
+                    msg->m_action = static_cast<DefaultSolicitedMessage::Action>(pace() % 2);
+                    msg->m_callback.reset(new GenericCallback<std::string>(
+                        [&](std::shared_ptr<Message>, Message::Callback::Status s,
+                            std::shared_ptr<std::string>) {
+                            if (s != 0 && s != 3) ++unexpected;
+                            ++answered;
+                        }));
+                    ++sent;
+                    msg->dispatch();
+                    std::this_thread::sleep_for(std::chrono::microseconds(pace() % 200));
+                }
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 5000));
+        delete module;
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
+        stop = true;
+        for (auto& sender : senders) sender.join();
+        EXPECT_TRUE(waitUntil([&] { return answered.load() >= sent.load(); })) << round;
+        EXPECT_EQ(answered.load(), sent.load()) << round;
+        EXPECT_EQ(unexpected.load(), 0) << round;
+    }
 }
 
 TEST_F(LogModuleTest, DestroyedModuleWaitsForItsRunningHandler) {
