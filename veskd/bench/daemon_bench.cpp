@@ -38,18 +38,6 @@ constexpr const char* kDaemonSocket = "/dev/socket/vesk.socket";
 constexpr const char* kEchoSocket = "/dev/socket/bench-echo.socket";
 constexpr int kClients = 50;
 
-int connectTo(const char* path) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", path);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Reads until `buffer` holds `prefix` followed by one result digit. Replies carry no
 // terminator; results are single digits, so the first digit completes the reply.
 bool readReply(int fd, std::string& buffer, const std::string& prefix) {
@@ -73,7 +61,7 @@ struct Client {
     bool echo = false;
 
     explicit Client(bool toEcho) : echo(toEcho) {
-        fd = connectTo(echo ? kEchoSocket : kDaemonSocket);
+        fd = connectUnixSocket(echo ? kEchoSocket : kDaemonSocket);
         if (!echo) readReply(fd, buffer, "serial:-5;type:0;result:");
     }
     ~Client() {

@@ -5,7 +5,6 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <string>
@@ -18,17 +17,7 @@ namespace {
 class UntrustedTest : public DaemonTest {
   protected:
     // A client that never reads what it is sent.
-    static int rawConnect() {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", kSocketPath);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-            close(fd);
-            return -1;
-        }
-        return fd;
-    }
+    static int rawConnect() { return connectUnixSocket(kSocketPath); }
 
     // Sends one request and waits until the daemon has read it, so that each request
     // arrives in a read of its own.
