@@ -64,14 +64,19 @@ if(VENDOR_BUILD_TESTS AND TARGET veskd AND COMMAND vendor_add_device_test)
     target_compile_definitions(veskd_e2e_fixture PUBLIC
         VESKD_PATH="$<TARGET_FILE:veskd>" VESKCTL_PATH="$<TARGET_FILE:veskctl>"
         INITLAUNCH_PATH="$<TARGET_FILE:initlaunch>")
+    # Clients racing one another and the daemon's threads: also run under the thread sanitizer.
+    set(concurrent_suites hostile untrusted)
     foreach(suite protocol hostile veskctl startup untrusted)
+        set(labels)
+        if(suite IN_LIST concurrent_suites)
+            set(labels LABELS concurrent)
+        endif()
         vendor_add_device_test(NAME veskd_${suite}_e2e
             SOURCES e2e/${suite}_e2e_test.cpp
-            LIBS veskd_e2e_fixture)
+            LIBS veskd_e2e_fixture
+            ${labels})
         add_dependencies(veskd_${suite}_e2e veskd veskctl initlaunch)
     endforeach()
-    set_tests_properties(${veskd_hostile_e2e_TESTS} ${veskd_untrusted_e2e_TESTS}
-                         PROPERTIES LABELS concurrent)
 
     # Socket round trips of the daemon beside an echo server; run through device-run.
     vendor_add_benchmark(NAME veskd_daemon_bench

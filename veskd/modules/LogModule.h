@@ -23,7 +23,10 @@ class LogModule : public Module {
     bool slotRunning(int slot);
 
     // Shuts the module down before this part's members go away: a handler still running
-    // never sees them destroyed, and no message runs on the half-destroyed module.
+    // never sees them destroyed, and no message runs on the half-destroyed module. A module
+    // destroyed while messages may still come shuts down in its own destructor already:
+    // once this one begins, the looper thread's calls race with the change of the object's
+    // dynamic type.
     ~LogModule() override;
 
   protected:

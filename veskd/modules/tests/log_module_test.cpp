@@ -135,7 +135,10 @@ class ClosingModule : public LogModule {
         addHandler(&ClosingModule::handleBugreport);
         init();
     }
-    ~ClosingModule() override { g_closingDestroying = true; }
+    ~ClosingModule() override {
+        g_closingDestroying = true;
+        shutDown();
+    }
     void handleAnr(std::shared_ptr<ANRMessage> msg) {
         g_closingHandlerIn = true;
         while (!g_closingDestroying.load())
@@ -156,6 +159,7 @@ class BusyModule : public LogModule {
         addHandler(&BusyModule::handleWifi);
         init();
     }
+    ~BusyModule() override { shutDown(); }
     void handleWifi(std::shared_ptr<WifiMessage> msg) {
         std::this_thread::sleep_for(std::chrono::microseconds(msg->m_action * 50));
         answerLogMessage(msg, 0);
