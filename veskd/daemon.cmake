@@ -50,7 +50,8 @@ if(VENDOR_BUILD_TESTS)
     vendor_add_test(NAME veskd_protocol_tests
         SOURCES server/tests/request_test.cpp server/tests/root_path_test.cpp
                 server/tests/control_loop_test.cpp server/tests/daemon_state_test.cpp
-        LIBS veskd_protocol)
+        LIBS veskd_protocol
+        LABELS concurrent)
     vendor_add_test(NAME veskctl_tests
         SOURCES veskctl/tests/reply_stream_test.cpp veskctl/tests/connection_test.cpp
         LIBS veskctl_core)

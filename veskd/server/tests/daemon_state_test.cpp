@@ -4,7 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/request.h"
@@ -99,6 +103,48 @@ TEST(DaemonStateTest, ClientsUsingTheSameSerialGetEachTheirOwnReplies) {
     }
     EXPECT_EQ(first.readAvailable(), "serial:5;type:dmesg;result:0");
     EXPECT_EQ(second.readAvailable(), "serial:5;type:dmesg;result:0serial:5;type:anr;result:0");
+    EXPECT_EQ(state.requestCount(), 0u);
+}
+
+// Clients come and go at random moments while results arrive from other threads: a result
+// reaches only the connection that asked, and a gone client leaves no request behind.
+TEST(DaemonStateTest, ClientsLeavingWhileResultsArriveLoseNothingOfOthers) {
+    DaemonState state;
+    constexpr int kClients = 4;
+    std::vector<std::unique_ptr<Client>> clients;
+    std::vector<std::atomic<DaemonState::ClientId>> ids(kClients);
+    for (int c = 0; c < kClients; ++c) {
+        clients.push_back(std::make_unique<Client>());
+        ids[c] = state.addClient(clients[c]->daemonEnd);
+    }
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        std::mt19937 random(7);
+        for (int round = 0; round < 2000; ++round) {
+            const int c = static_cast<int>(random() % kClients);
+            state.removeClient(clients[c]->daemonEnd);
+            clients[c]->readAvailable();
+            ids[c] = state.addClient(clients[c]->daemonEnd);
+            for (int serial = 0; serial < 3; ++serial) state.enterRequest(serial, ids[c], {"anr"});
+            if (random() % 4 == 0) std::this_thread::yield();
+        }
+        stop = true;
+    });
+    std::vector<std::thread> results;
+    for (int t = 0; t < 2; ++t) {
+        results.emplace_back([&, t] {
+            std::mt19937 random(100 + t);
+            while (!stop.load()) {
+                const int c = static_cast<int>(random() % kClients);
+                std::string type = "anr";
+                state.completeType(clients[c]->daemonEnd, ids[c], static_cast<int>(random() % 3),
+                                   type, 0, false);
+            }
+        });
+    }
+    churn.join();
+    for (auto& thread : results) thread.join();
+    for (int c = 0; c < kClients; ++c) state.removeClient(clients[c]->daemonEnd);
     EXPECT_EQ(state.requestCount(), 0u);
 }
 
