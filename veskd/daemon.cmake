@@ -8,7 +8,7 @@ add_library(veskd_protocol STATIC
     server/daemon_state.cpp
     server/conn_handler.cpp)
 target_include_directories(veskd_protocol PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(veskd_protocol PUBLIC vesk_log platform_sockets)
+target_link_libraries(veskd_protocol PUBLIC vesk_util platform_sockets)
 
 # The client: reply splitting and result words in a library so that tests can use them.
 add_library(veskctl_core STATIC veskctl/reply_stream.cpp veskctl/client.cpp)
@@ -50,7 +50,8 @@ if(VENDOR_BUILD_TESTS)
     vendor_add_test(NAME veskd_protocol_tests
         SOURCES server/tests/request_test.cpp server/tests/root_path_test.cpp
                 server/tests/control_loop_test.cpp server/tests/daemon_state_test.cpp
-        LIBS veskd_protocol)
+        LIBS veskd_protocol
+        LABELS concurrent)
     vendor_add_test(NAME veskctl_tests
         SOURCES veskctl/tests/reply_stream_test.cpp veskctl/tests/connection_test.cpp
         LIBS veskctl_core)
@@ -64,13 +65,19 @@ if(VENDOR_BUILD_TESTS AND TARGET veskd AND COMMAND vendor_add_device_test)
     target_compile_definitions(veskd_e2e_fixture PUBLIC
         VESKD_PATH="$<TARGET_FILE:veskd>" VESKCTL_PATH="$<TARGET_FILE:veskctl>"
         INITLAUNCH_PATH="$<TARGET_FILE:initlaunch>")
-    foreach(suite protocol hostile veskctl startup)
+    # Clients racing one another and the daemon's threads: also run under the thread sanitizer.
+    set(concurrent_suites hostile untrusted)
+    foreach(suite protocol hostile veskctl startup untrusted)
+        set(labels)
+        if(suite IN_LIST concurrent_suites)
+            set(labels LABELS concurrent)
+        endif()
         vendor_add_device_test(NAME veskd_${suite}_e2e
             SOURCES e2e/${suite}_e2e_test.cpp
-            LIBS veskd_e2e_fixture)
+            LIBS veskd_e2e_fixture
+            ${labels})
         add_dependencies(veskd_${suite}_e2e veskd veskctl initlaunch)
     endforeach()
-    set_tests_properties(${veskd_hostile_e2e_TESTS} PROPERTIES LABELS concurrent)
 
     # Socket round trips of the daemon beside an echo server; run through device-run.
     vendor_add_benchmark(NAME veskd_daemon_bench

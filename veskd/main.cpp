@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "server/commands.h"
+#include "server/conn_handler.h"
 #include "server/startup.h"
 #include "util/file_watcher.h"
 #include "util/log.h"
@@ -14,6 +15,8 @@
 #include "util/vesk_storage.h"
 
 int main() {
+    // Collectors restarted below must not inherit the socket.
+    protect_control_socket();
     struct sigaction action {};
     action.sa_handler = catch_signal;
     sigemptyset(&action.sa_mask);

@@ -13,6 +13,7 @@
 #include "util/file_watcher.h"
 #include "util/format.h"
 #include "util/log.h"
+#include "util/root_folder.h"
 #include "util/run_command.h"
 #include "util/vesk_paths.h"
 #include "util/vesk_time.h"
@@ -103,11 +104,13 @@ int start_dmesg() {
     for (int n = 0; g_dmesg_running.load(); ++n) {
         // Each file goes under the root of its own time: a root changed meanwhile takes the
         // next file.
-        std::string name =
-            util::Format(dmesg_arg, vesk_root().c_str(), g_fold_dmesg, ts.c_str(), n);
+        const std::string root = vesk_root();
+        const std::string relative = util::Format(dmesg_arg, "", g_fold_dmesg, ts.c_str(), n);
+        const std::string name = root + relative;
         VLOGD(kTagAndroid, "start dmesg %s", name.c_str());
-        // A link planted under that name is refused: its target is not truncated.
-        int out = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // A link planted under that name, or in place of a folder on the way, is refused:
+        // its target is not truncated.
+        int out = createFileBeneathRoot(root, relative);
         if (out < 0) {
             VLOGE(kTagAndroid, "fail to open %s", name.c_str());
             close(source);

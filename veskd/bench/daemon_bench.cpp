@@ -1,13 +1,17 @@
-// Round trips over the control socket of the running daemon. A start and a stop of one
-// collector are set beside their floor: starting the same tool through the shell, ending
-// its process group and writing the settings once, durably. Every round trip is also set
-// beside a minimal echo server on a Unix socket (the protocol's own cost). Run inside the
-// emulated device: device-run -- build/release/veskd/veskd_daemon_bench
+// Round trips over the control socket of the running daemon. A start of one collector, the
+// wait until its tool runs, and its stop are set beside their floor, measured in the same
+// run: the same tool started through the shell in a group of its own, the wait until it
+// runs, the group ended; with a changing type list, plus the one durable settings write
+// the daemon then owes. Every round trip is also set beside a minimal echo server on a
+// Unix socket (the protocol's own cost). Run inside the emulated device:
+// device-run -- build/release/veskd/veskd_daemon_bench
 #include <benchmark/benchmark.h>
 #include <device/device_testing.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -34,18 +38,6 @@ constexpr const char* kDaemonSocket = "/dev/socket/vesk.socket";
 constexpr const char* kEchoSocket = "/dev/socket/bench-echo.socket";
 constexpr int kClients = 50;
 
-int connectTo(const char* path) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", path);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Reads until `buffer` holds `prefix` followed by one result digit. Replies carry no
 // terminator; results are single digits, so the first digit completes the reply.
 bool readReply(int fd, std::string& buffer, const std::string& prefix) {
@@ -69,7 +61,7 @@ struct Client {
     bool echo = false;
 
     explicit Client(bool toEcho) : echo(toEcho) {
-        fd = connectTo(echo ? kEchoSocket : kDaemonSocket);
+        fd = connectUnixSocket(echo ? kEchoSocket : kDaemonSocket);
         if (!echo) readReply(fd, buffer, "serial:-5;type:0;result:");
     }
     ~Client() {
@@ -110,6 +102,54 @@ void echoServer(int listenFd) {
     }
 }
 
+// Tells when a stand-in tool runs: each one appends its call record to the device's call
+// log as it starts, before it plays its role.
+class ToolStartWatch {
+  public:
+    ToolStartWatch() {
+        m_inotify = inotify_init1(IN_CLOEXEC);
+        inotify_add_watch(m_inotify, kCallLog, IN_MODIFY);
+        m_log = open(kCallLog, O_RDONLY | O_CLOEXEC);
+        lseek(m_log, 0, SEEK_END);
+    }
+    ~ToolStartWatch() {
+        close(m_log);
+        close(m_inotify);
+    }
+    ToolStartWatch(const ToolStartWatch&) = delete;
+    ToolStartWatch& operator=(const ToolStartWatch&) = delete;
+
+    // Waits until a record of `tool` appears after those already seen.
+    bool waitForStart(const std::string& tool, int timeoutMs) {
+        const std::string start = tool + "\t";
+        for (;;) {
+            char chunk[4096];
+            ssize_t n;
+            while ((n = read(m_log, chunk, sizeof(chunk))) > 0) {
+                m_pending.append(chunk, static_cast<std::size_t>(n));
+            }
+            for (std::size_t end; (end = m_pending.find('\n')) != std::string::npos;) {
+                const bool found = m_pending.compare(0, start.size(), start) == 0;
+                m_pending.erase(0, end + 1);
+                if (found) return true;
+            }
+            pollfd changed{m_inotify, POLLIN, 0};
+            if (poll(&changed, 1, timeoutMs) <= 0) return false;
+            char events[4096];
+            if (read(m_inotify, events, sizeof(events)) < 0) return false;
+        }
+    }
+
+  private:
+    static constexpr const char* kCallLog = "/data/device/calls.log";
+    int m_inotify = -1;
+    int m_log = -1;
+    std::string m_pending;
+};
+
+constexpr const char* kTool = "/system/bin/tcpdump";
+constexpr int kToolStartMs = 10000;
+
 pid_t g_daemon = -1;
 std::map<std::string, double> g_results;
 
@@ -138,39 +178,11 @@ double microsSince(Clock::time_point begin) {
     return std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
 }
 
-// Latency of a start, then a stop, of one log type: each request until its last reply, and
-// the pair of them. The stored type list stays the same from start to start (the daemon
-// then rewrites no settings), or, with `changingList`, alternates between two spellings so
-// that every start stores it anew.
-void BM_CatchThenStop(benchmark::State& state, bool echo, bool changingList) {
-    Client client(echo);
-    std::vector<double> micros;
-    std::vector<double> pairs;
-    int serial = echo ? 1 : changingList ? 300000 : 100000;
-    bool odd = false;
-    for (auto _ : state) {
-        const auto pairBegin = Clock::now();
-        odd = !odd;
-        const char* types = changingList && odd ? "tcpdump," : "tcpdump";
-        for (const char* action : {"catch_log", "stop_log"}) {
-            const auto begin = Clock::now();
-            if (!client.roundTrip(++serial, action, "tcpdump", types)) {
-                state.SkipWithError("no reply");
-            }
-            micros.push_back(microsSince(begin));
-        }
-        pairs.push_back(microsSince(pairBegin));
-    }
-    const std::string name = echo ? "echo" : changingList ? "changing" : "daemon";
-    state.counters["p50_us"] = g_results[name + "_p50"] = percentile(micros, 0.50);
-    state.counters["p99_us"] = g_results[name + "_p99"] = percentile(micros, 0.99);
-    state.counters["pair_p50_us"] = g_results[name + "_pair_p50"] = percentile(pairs, 0.50);
-    state.counters["pair_p99_us"] = g_results[name + "_pair_p99"] = percentile(pairs, 0.99);
-}
-
 // What a start and a stop of tcpdump cannot do without: the shell starting the tool in a
-// process group of its own, the group ended, and one settings file written beside its old
-// copy, flushed, renamed over it and the folder flushed.
+// process group of its own, the wait until the tool runs, and the group ended. The daemon
+// collects the ended shell in its child-exit handler, off the requests' path: the floor
+// collects it after the clock has stopped. With a changing list, one settings file is also
+// written beside its old copy, flushed, renamed over it and the folder flushed.
 constexpr const char* kFloorTool =
     "/system/bin/tcpdump -i any -w '/storage/emulated/0/Vesk/'NetworkLog/floor.pcap";
 constexpr const char* kFloorSettings = "/storage/emulated/0/Vesk/floor.json";
@@ -189,31 +201,87 @@ bool writeSettingsDurably(const std::string& text) {
     return ok;
 }
 
-void BM_Floor(benchmark::State& state) {
-    const std::string settings = readFile("/storage/emulated/0/Vesk/log_config.json");
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
-                          const_cast<char*>(kFloorTool), nullptr};
-    std::vector<double> pairs;
-    for (auto _ : state) {
+// Runs the floor once per call, timed like a daemon pair.
+class Floor {
+  public:
+    explicit Floor(bool settingsWrite)
+        : m_settingsWrite(settingsWrite),
+          m_settings(readFile("/storage/emulated/0/Vesk/log_config.json")) {
+        posix_spawnattr_init(&m_attr);
+        posix_spawnattr_setpgroup(&m_attr, 0);
+        posix_spawnattr_setflags(&m_attr, POSIX_SPAWN_SETPGROUP);
+    }
+    ~Floor() { posix_spawnattr_destroy(&m_attr); }
+    Floor(const Floor&) = delete;
+    Floor& operator=(const Floor&) = delete;
+
+    // Microseconds of one floor pair, or a negative number when a step failed.
+    double pair(ToolStartWatch& tool) {
+        char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
+                              const_cast<char*>(kFloorTool), nullptr};
         // In the daemon's order: the settings, then the tool, then its end.
         const auto begin = Clock::now();
-        if (!writeSettingsDurably(settings)) state.SkipWithError("settings not written");
+        if (m_settingsWrite && !writeSettingsDurably(m_settings)) return -1;
         pid_t shell = -1;
-        if (posix_spawn(&shell, "/vendor/bin/sh", nullptr, &attr, argv, environ) != 0) {
-            state.SkipWithError("shell not started");
-            break;
-        }
+        if (posix_spawn(&shell, "/vendor/bin/sh", nullptr, &m_attr, argv, environ) != 0) return -1;
+        const bool ran = tool.waitForStart(kTool, kToolStartMs);
         kill(-shell, SIGKILL);
+        const double micros = microsSince(begin);
         waitpid(shell, nullptr, 0);
-        pairs.push_back(microsSince(begin));
+        return ran ? micros : -1;
     }
-    posix_spawnattr_destroy(&attr);
-    state.counters["pair_p50_us"] = g_results["floor_pair_p50"] = percentile(pairs, 0.50);
-    state.counters["pair_p99_us"] = g_results["floor_pair_p99"] = percentile(pairs, 0.99);
+
+  private:
+    bool m_settingsWrite;
+    std::string m_settings;
+    posix_spawnattr_t m_attr;
+};
+
+// Latency of a start, then a stop, of one log type: each request until its last reply, and
+// the pair of them with, in between, the wait until the tool runs (a collection that never
+// started its tool collected nothing). The stored type list stays the same from start to
+// start (the daemon then rewrites no settings), or, with `changingList`, alternates between
+// two spellings so that every start stores it anew. Each daemon pair is followed by a pair
+// of its floor, so that both meet the same load. The echo server starts no tool.
+void BM_CatchThenStop(benchmark::State& state, bool echo, bool changingList) {
+    Client client(echo);
+    ToolStartWatch tool;
+    Floor floor(changingList);
+    std::vector<double> micros;
+    std::vector<double> pairs;
+    std::vector<double> floorPairs;
+    int serial = echo ? 1 : changingList ? 300000 : 100000;
+    bool odd = false;
+    for (auto _ : state) {
+        const auto pairBegin = Clock::now();
+        odd = !odd;
+        const char* types = changingList && odd ? "tcpdump," : "tcpdump";
+        for (const char* action : {"catch_log", "stop_log"}) {
+            const auto begin = Clock::now();
+            if (!client.roundTrip(++serial, action, "tcpdump", types)) {
+                state.SkipWithError("no reply");
+            }
+            micros.push_back(microsSince(begin));
+            if (!echo && action[0] == 'c' && !tool.waitForStart(kTool, kToolStartMs)) {
+                state.SkipWithError("tool never ran");
+            }
+        }
+        pairs.push_back(microsSince(pairBegin));
+        if (echo) continue;
+        const double floorPair = floor.pair(tool);
+        if (floorPair < 0) state.SkipWithError("floor failed");
+        floorPairs.push_back(floorPair);
+    }
+    const std::string name = echo ? "echo" : changingList ? "changing" : "daemon";
+    state.counters["p50_us"] = g_results[name + "_p50"] = percentile(micros, 0.50);
+    state.counters["p99_us"] = g_results[name + "_p99"] = percentile(micros, 0.99);
+    state.counters["pair_p50_us"] = g_results[name + "_pair_p50"] = percentile(pairs, 0.50);
+    state.counters["pair_p99_us"] = g_results[name + "_pair_p99"] = percentile(pairs, 0.99);
+    if (echo) return;
+    state.counters["floor_p50_us"] = g_results["floor_" + name + "_pair_p50"] =
+        percentile(floorPairs, 0.50);
+    state.counters["floor_p99_us"] = g_results["floor_" + name + "_pair_p99"] =
+        percentile(floorPairs, 0.99);
 }
 
 // Replies per second with 50 clients sending requests at the same time.
@@ -249,7 +317,6 @@ BENCHMARK_CAPTURE(BM_CatchThenStop, daemon_list_changing, false, true)
     ->Iterations(300)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_CatchThenStop, echo, true, false)->Iterations(300)->UseRealTime();
-BENCHMARK(BM_Floor)->Iterations(300)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ConcurrentClients, daemon, false)->Iterations(2)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ConcurrentClients, echo, true)->Iterations(2)->UseRealTime();
 
@@ -269,14 +336,24 @@ int main(int argc, char** argv) {
         const double echo = g_results[std::string("echo_") + what];
         return echo > 0 ? g_results[std::string("daemon_") + what] / echo : 0.0;
     };
-    const double floor = g_results["floor_pair_p50"];
-    for (const char* name : {"daemon", "changing"}) {
-        const double pair = g_results[std::string(name) + "_pair_p50"];
-        printf(
-            "%s start+stop / floor (tool through the shell, group ended, one durable "
-            "settings write): p50 %.2fx (%.0f us / %.0f us)\n",
-            name == std::string("daemon") ? "daemon, same list" : "daemon, list changing",
-            floor > 0 ? pair / floor : 0.0, pair, floor);
+    // Each daemon line beside the floor of what it must do.
+    const struct {
+        const char* name;
+        const char* label;
+        const char* floor;
+    } lines[] = {
+        {"daemon", "daemon, same list", "tool started through the shell and running, group ended"},
+        {"changing", "daemon, list changing", "the same plus one durable settings write"},
+    };
+    for (const auto& line : lines) {
+        const std::string name = line.name;
+        const double pair = g_results[name + "_pair_p50"];
+        const double floor = g_results["floor_" + name + "_pair_p50"];
+        const double pair99 = g_results[name + "_pair_p99"];
+        const double floor99 = g_results["floor_" + name + "_pair_p99"];
+        printf("%s: start+stop p50 %.0f us, floor (%s) %.0f us: %.2fx; p99 %.0f us / %.0f us\n",
+               line.label, pair, line.floor, floor, floor > 0 ? pair / floor : 0.0, pair99,
+               floor99);
     }
     printf("daemon / echo: p50 latency %.1fx, p99 latency %.1fx, replies per second %.3fx\n",
            ratio("p50"), ratio("p99"), ratio("rps"));

@@ -50,6 +50,9 @@ class DaemonTest : public ::testing::Test {
     int m_nextMarker = 900000;
 };
 
+// A bare stream connection to the Unix socket at `path`, greeting unread; -1 on failure.
+int connectUnixSocket(const char* path);
+
 // Runs the daemon through the launcher (in a forked child), tagged so that it and every
 // process it starts can be found again; its output goes to `logPath`.
 [[noreturn]] void startTaggedDaemon(const std::string& logPath);

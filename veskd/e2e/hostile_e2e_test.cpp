@@ -1,7 +1,6 @@
 // Hostile clients: the daemon keeps serving and keeps its settings.
 #include <device/device_testing.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -45,17 +44,7 @@ class HostileTest : public DaemonTest {
                   (std::vector<Reply>{{78, "anr", 0}}));
     }
 
-    static int rawConnect() {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", kSocketPath);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-            close(fd);
-            return -1;
-        }
-        return fd;
-    }
+    static int rawConnect() { return connectUnixSocket(kSocketPath); }
 
     static bool waitUntilGreeted() {
         for (int attempt = 0; attempt < 100; ++attempt) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -118,6 +119,49 @@ TEST_F(StartupTest, StoredListIsRestartedOnlyWhenLogAutoIsYes) {
     for (const auto& call : device::readCalls()) {
         EXPECT_NE(call.front(), "/system/bin/tcpdump") << "started after a restart with \"no\"";
     }
+}
+
+// What /proc/<pid>/fd/<n> names for every descriptor above the standard three.
+std::vector<std::string> openDescriptors(pid_t pid) {
+    std::vector<std::string> targets;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd/";
+    for (const std::string& name : listFolder(folder)) {
+        if (std::stoi(name) <= 2) continue;
+        char target[256] = {};
+        const ssize_t n = readlink((folder + name).c_str(), target, sizeof(target) - 1);
+        if (n > 0) targets.emplace_back(target, static_cast<std::size_t>(n));
+    }
+    return targets;
+}
+
+TEST_F(StartupTest, CollectorStartedAtBootHoldsNoneOfTheDaemonsDescriptors) {
+    {
+        auto client = connectClient();
+        EXPECT_EQ(request(*client, "serial:1;action:reboot_catch_log;type:tcpdump", 1, 1),
+                  (Lines{{1, "tcpdump", 0}}));
+    }
+    ASSERT_TRUE(waitForCall("/system/bin/tcpdump"));
+    restart([] { device::clearCalls(); });
+    ASSERT_TRUE(waitForCall("/system/bin/tcpdump"));
+    // The daemon's own: what it holds beyond what the test harness handed down to both.
+    std::vector<std::string> daemons = openDescriptors(m_daemon);
+    for (const std::string& inherited : openDescriptors(getpid())) {
+        daemons.erase(std::remove(daemons.begin(), daemons.end(), inherited), daemons.end());
+    }
+    ASSERT_NE(std::count_if(daemons.begin(), daemons.end(),
+                            [](const std::string& t) { return t.rfind("socket:", 0) == 0; }),
+              0)
+        << "the control socket is among them";
+    std::size_t collectors = 0;
+    for (pid_t pid : taggedProcesses()) {
+        if (pid == m_daemon) continue;
+        ++collectors;
+        for (const std::string& target : openDescriptors(pid)) {
+            EXPECT_EQ(std::count(daemons.begin(), daemons.end(), target), 0)
+                << "process " << pid << " holds " << target;
+        }
+    }
+    EXPECT_GT(collectors, 0u);
 }
 
 TEST_F(StartupTest, RebootCatchLogReportsAFailedSettingsWrite) {

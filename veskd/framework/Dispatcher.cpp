@@ -114,7 +114,10 @@ void Dispatcher::dump_message_id(message_id_info* id) {
 void Dispatcher::addToRoute(Route& r, Module* module) {
     if (!module->hasValidLooper()) {
         r.needsMainLooper = true;
-    } else if (r.single == nullptr) {
+        return;
+    }
+    module->holdArrival();
+    if (r.single == nullptr) {
         r.single = module;
     } else {
         r.more.push_back(module);
@@ -180,6 +183,7 @@ void Dispatcher::dispatch(std::shared_ptr<Message> msg) {
         FW_LOGD("[dispatch function]: Forwarding msg = %s to module = %s",
                 message_kind_name(msg->m_h), module->to_string().c_str());
         module->onMessageArrival(msg);
+        module->releaseArrival();
     };
     if (r.single != nullptr) forward(r.single);
     for (Module* module : r.more) forward(module);
@@ -217,6 +221,7 @@ void Dispatcher::forwardMsgToModule(std::shared_ptr<Message> msg) {
         }
         for (Module* module : modules) {
             if (module != nullptr && (anyModule || module == hop) && !module->hasValidLooper()) {
+                module->holdArrival();
                 targets.push_back(module);
             }
         }
@@ -225,6 +230,7 @@ void Dispatcher::forwardMsgToModule(std::shared_ptr<Message> msg) {
         FW_LOGD("[DispatcherModule]: Forwarding msg = %s to module = %s", kind,
                 module->to_string().c_str());
         module->onMessageArrival(msg);
+        module->releaseArrival();
     }
 }
 
@@ -250,12 +256,16 @@ void Dispatcher::forwardMsgToModuleSync(std::shared_ptr<Message> msg) {
         if (broadcast && checkSuppressMap(std::dynamic_pointer_cast<UnSolicitedMessage>(msg))) {
             return;
         }
+        for (Module* module : modules) {
+            if (module != nullptr) module->holdArrival();
+        }
     }
     for (Module* module : modules) {
         if (module == nullptr) continue;
         FW_LOGD("[DispatcherModule]: Forwarding SYNC msg = %s to module = %s", kind,
                 module->to_string().c_str());
         module->dispatchSync(msg);
+        module->releaseArrival();
     }
 }
 

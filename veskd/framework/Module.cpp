@@ -3,10 +3,12 @@
 
 #include <charconv>
 #include <cstdio>
+#include <thread>
 
 #include "framework/Dispatcher.h"
 #include "framework/FrameworkLog.h"
 #include "framework/Looper.h"
+#include "framework/MessageQueue.h"
 
 namespace {
 
@@ -25,14 +27,45 @@ void printMessageId(size_t idx) {
 Module::Module() = default;
 
 Module::~Module() {
-    if (Dispatcher::isAlive()) Dispatcher::getInstance().unRegisterHandler(this);
-    destroyLooper();
+    shutDown();
     m_msg_handler.clear();
     std::lock_guard<std::mutex> guard(m_running_tasks_lock);
     m_running_tasks.clear();
 }
 
 void Module::destroyLooper() { m_looper.reset(); }
+
+void Module::answerClosed(const std::shared_ptr<Message>& msg) {
+    FW_LOGD("[%s]: shutting down, msg = %s not handled", m_name.c_str(),
+            message_kind_name(msg->m_h));
+    if (Dispatcher::isAlive()) {
+        Dispatcher::getInstance().informMessageDispatchFailure(
+            msg, Message::Callback::Status::NO_HANDLER_FOUND);
+    } else {
+        msg->informDispatchFailure(msg, Message::Callback::Status::NO_HANDLER_FOUND);
+    }
+}
+
+bool Module::closed(const std::shared_ptr<Message>& msg) {
+    if (!m_closing.load()) return false;
+    answerClosed(msg);
+    return true;
+}
+
+void Module::shutDown() {
+    // No new route reaches the module once it is off the registry.
+    if (Dispatcher::isAlive()) Dispatcher::getInstance().unRegisterHandler(this);
+    m_closing.store(true);
+    // Hand-overs that began before: each either enqueued its message or sees the flag.
+    while (m_arrivals.load() != 0) std::this_thread::yield();
+    if (m_looper) {
+        // Whatever still waits is answered instead of dropped in silence.
+        if (MessageQueue* queue = m_looper->getQueue()) {
+            while (std::shared_ptr<Message> msg = queue->pop()) answerClosed(msg);
+        }
+    }
+    destroyLooper();
+}
 
 void Module::init() {
     if (m_looper) m_looper->init(this);
@@ -71,7 +104,7 @@ void Module::finishHandling(const std::shared_ptr<Message>& msg) {
 
 void Module::handleMessage(std::shared_ptr<Message> msg) {
     const Handler* handler = nullptr;
-    if (!msg || !findHandler(msg, &handler)) return;
+    if (!msg || closed(msg) || !findHandler(msg, &handler)) return;
     // One locked step, so a cancel cannot slip in between the check and the state change.
     if (!msg->startHandlingUnlessExpired()) {
         FW_LOGD("[%s]: Handler can not be invoked, msg is already cancelled = %s", m_name.c_str(),
@@ -86,7 +119,7 @@ void Module::handleMessage(std::shared_ptr<Message> msg) {
 
 void Module::handleMessageSync(std::shared_ptr<Message> msg) {
     const Handler* handler = nullptr;
-    if (!msg || !findHandler(msg, &handler)) return;
+    if (!msg || closed(msg) || !findHandler(msg, &handler)) return;
     msg->handlerExecuting();
     FW_LOGD("[%s]: Executing handler synchronously for  %s", m_name.c_str(),
             message_kind_name(msg->m_h));
@@ -95,16 +128,22 @@ void Module::handleMessageSync(std::shared_ptr<Message> msg) {
 }
 
 void Module::onMessageArrival(std::shared_ptr<Message> msg) {
-    if (m_looper) {
-        m_looper->dispatch(std::move(msg));
-    } else {
-        handleMessage(std::move(msg));
+    // Counted before the flag is read: a shut-down that set the flag first sees the count.
+    holdArrival();
+    if (!closed(msg)) {
+        if (m_looper) {
+            m_looper->dispatch(std::move(msg));
+        } else {
+            handleMessage(std::move(msg));
+        }
     }
+    releaseArrival();
 }
 
 void Module::dispatch(std::shared_ptr<Message> msg) {
     if (!msg) return;
     if (msg->next_hop_module == nullptr) msg->next_hop_module = this;
+    if (closed(msg)) return;
     if (m_looper) {
         m_looper->dispatch(std::move(msg));
     } else {

@@ -2,6 +2,7 @@
 // on the delivering thread.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <map>
@@ -31,9 +32,8 @@ class Module : public std::enable_shared_from_this<Module> {
         std::unordered_map<message_id_info*, Handler, MessageIdHash, MessageIdEqual>;
 
     Module();
-    // Unregisters from the dispatcher, then stops the looper thread (queued messages are
-    // dropped), then drops the handler table and the pool futures without waiting. A module
-    // whose handlers use members of its own stops the looper first, with destroyLooper() in
+    // Shuts the module down (shutDown), then drops the handler table and the pool futures
+    // without waiting. A module whose handlers use members of its own shuts down first, in
     // its own destructor: by the time this one runs those members are gone.
     virtual ~Module();
 
@@ -50,6 +50,12 @@ class Module : public std::enable_shared_from_this<Module> {
     void dispatch(std::shared_ptr<Message> msg);
     void dispatchSync(std::shared_ptr<Message> msg);
     bool hasValidLooper() const { return m_looper != nullptr; }
+
+    // Taken by the dispatcher, under its lock, for every module it routes a message to, and
+    // released once the message is handed over: a module shutting down waits for these, so
+    // the dispatcher never hands a message to a module that is gone.
+    void holdArrival() { m_arrivals.fetch_add(1); }
+    void releaseArrival() { m_arrivals.fetch_sub(1); }
     std::string to_string() const { return m_name; }
 
     Module(const Module&) = delete;
@@ -65,11 +71,21 @@ class Module : public std::enable_shared_from_this<Module> {
     std::unique_ptr<Looper> m_looper;
     HandlerTable m_msg_handler;
 
-    // Stops the looper thread, waiting for a handler still running, and drops the looper;
-    // called by a subclass's destructor before its own members go away.
+    // Stops the looper thread, waiting for a handler still running, and drops the looper.
     void destroyLooper();
+    // Unregisters from the dispatcher, waits for messages being handed over, then stops the
+    // looper. From then on no handler runs: every message that arrives, or was still queued,
+    // is answered NO_HANDLER_FOUND (3). Called by a subclass's destructor before its own
+    // members go away; later calls do nothing more.
+    void shutDown();
 
   private:
+    void answerClosed(const std::shared_ptr<Message>& msg);
+    bool closed(const std::shared_ptr<Message>& msg);
+
+    std::atomic<int> m_arrivals{0};  // messages on their way into this module
+    std::atomic<bool> m_closing{false};
+
     bool findHandler(const std::shared_ptr<Message>& msg, const Handler** handler);
     void finishHandling(const std::shared_ptr<Message>& msg);
 };

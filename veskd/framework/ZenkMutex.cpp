@@ -67,9 +67,15 @@ constexpr TraceTexts kSharedTraces{
 constexpr std::chrono::milliseconds kWaitSlice{100};
 
 // A time-out of 0 or less would report again and again without ever trying the mutex; the
-// shortest wait watched is one millisecond.
-std::chrono::milliseconds watchedTimeout(const ZenkMutexDefaults& defaults) {
-    return std::chrono::milliseconds(std::max<int64_t>(defaults.getDeadlockTimeout(), 1));
+// shortest wait watched is one millisecond. One too large for the clock would wrap the
+// deadline into the past: such a deadline saturates at the clock's end instead.
+std::chrono::steady_clock::time_point watchedDeadline(const ZenkMutexDefaults& defaults) {
+    using std::chrono::steady_clock;
+    const std::chrono::milliseconds timeout(std::max<int64_t>(defaults.getDeadlockTimeout(), 1));
+    const auto now = steady_clock::now();
+    const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(
+        steady_clock::time_point::max() - now);
+    return timeout >= room ? steady_clock::time_point::max() : now + timeout;
 }
 
 bool watchingSwitchedOff(const ZenkMutexDefaults& defaults) {
@@ -86,7 +92,7 @@ void trace(const ZenkMutexDefaults::Logger& logger, const char* text) {
 template <typename Mutex>
 void waitWatched(Mutex& mutex, const ZenkMutexDefaults& defaults) {
     using std::chrono::steady_clock;
-    auto deadline = steady_clock::now() + watchedTimeout(defaults);
+    auto deadline = watchedDeadline(defaults);
     for (;;) {
         const auto now = steady_clock::now();
         if (now >= deadline) {
@@ -97,7 +103,7 @@ void waitWatched(Mutex& mutex, const ZenkMutexDefaults& defaults) {
             if (const auto deadlockAction = defaults.getDeadlockAction()) deadlockAction();
             // The action came back: no caller can use a lock() that did not take the mutex,
             // so report again after another full time-out and go on waiting.
-            deadline = steady_clock::now() + watchedTimeout(defaults);
+            deadline = watchedDeadline(defaults);
             continue;
         }
         const auto slice = std::min<steady_clock::duration>(deadline - now, kWaitSlice);

@@ -47,7 +47,7 @@ LogModule::LogModule(std::string name) {
     m_looper = std::make_unique<ModuleLooper>();
 }
 
-LogModule::~LogModule() { destroyLooper(); }
+LogModule::~LogModule() { shutDown(); }
 
 bool LogModule::slotRunning(int slot) {
     std::lock_guard<std::mutex> guard(m_running_tasks_lock);
@@ -123,21 +123,32 @@ void LogModule::stopSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, in
     }
 }
 
-void LogModule::finishStop(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot,
-                           Routine stop, const std::shared_ptr<StartProgress>& progress) {
-    // A stop that overtook its start would find no process or flag to end, answer that
-    // nothing ran, and leave the collector that starts a moment later running for ever.
+void LogModule::waitForStart(const std::shared_ptr<DefaultSolicitedMessage>& msg,
+                             const std::function<bool()>& done, const char* what) {
     const auto report = std::chrono::steady_clock::now() + kStartSettleReport;
     bool reported = false;
-    while (!progress->settled()) {
+    while (!done()) {
         if (!reported && std::chrono::steady_clock::now() >= report) {
-            VLOGW(kTagAndroid, "[%s]: stop of %s still waits for its start", m_name.c_str(),
-                  msg->m_log_type.c_str());
+            VLOGW(kTagAndroid, "[%s]: stop of %s still waits for its start to %s", m_name.c_str(),
+                  msg->m_log_type.c_str(), what);
             reported = true;
         }
         std::this_thread::sleep_for(kStartSettlePoll);
     }
+}
+
+void LogModule::finishStop(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot,
+                           Routine stop, const std::shared_ptr<StartProgress>& progress) {
+    // A stop that overtook its start would find no process or flag to end, answer that
+    // nothing ran, and leave the collector that starts a moment later running for ever.
+    waitForStart(
+        msg, [&progress] { return progress->settled(); }, "settle");
     const int status = stop();
+    // A looping routine notices its cleared flag only at its next check. Freed before it
+    // has returned, the slot would let a quick start raise the shared flag again and
+    // revive the old loop beside the new one.
+    waitForStart(
+        msg, [&progress] { return progress->returned.load(); }, "end");
     {
         // The slot is this stop's own: it claimed it, and nothing starts in a claimed slot.
         std::lock_guard<std::mutex> guard(m_running_tasks_lock);

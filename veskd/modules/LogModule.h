@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -21,8 +22,11 @@ class LogModule : public Module {
     // True while `slot` has a collector counted as running (until its stop has finished).
     bool slotRunning(int slot);
 
-    // Stops and joins the looper thread before this part's members go away, so that a
-    // handler still running never sees them destroyed.
+    // Shuts the module down before this part's members go away: a handler still running
+    // never sees them destroyed, and no message runs on the half-destroyed module. A module
+    // destroyed while messages may still come shuts down in its own destructor already:
+    // once this one begins, the looper thread's calls race with the change of the object's
+    // dynamic type.
     ~LogModule() override;
 
   protected:
@@ -42,7 +46,8 @@ class LogModule : public Module {
     // is answered at once, a stop once its routine has run on a pool worker. Starts and
     // stops of one slot are strictly ordered: a start while the slot is taken (started, or
     // its stop still running) and a stop while another stop is running answer FAILURE and
-    // do nothing; the slot is free again only when its stop has finished. A looping start
+    // do nothing; the slot is free again only when its stop has finished and its start
+    // routine has returned. A looping start
     // routine never returns while it collects; `looping` then tells when it has settled, so
     // that a stop does not overtake it.
     void handleSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot, Routine start,
@@ -60,8 +65,12 @@ class LogModule : public Module {
     void startSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot, Routine start,
                    RunningProbe looping);
     void stopSlot(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot, Routine stop);
-    // Runs on a pool worker: waits for the start to settle, then the stop routine, the
-    // answer, and the slot is free again.
+    // Waits however long it takes for `done`, reporting a start that takes over 10 s to
+    // `what` ("settle", "end").
+    void waitForStart(const std::shared_ptr<DefaultSolicitedMessage>& msg,
+                      const std::function<bool()>& done, const char* what);
+    // Runs on a pool worker: waits for the start to settle, runs the stop routine, waits
+    // for the start routine to return, frees the slot, then answers.
     void finishStop(const std::shared_ptr<DefaultSolicitedMessage>& msg, int slot, Routine stop,
                     const std::shared_ptr<StartProgress>& progress);
 

@@ -71,8 +71,8 @@ void stopLog(const ParsedRequest& request, int socket) {
 
 void clearLog(const ParsedRequest& request, int socket) {
     VLOGD(kTagServer, "[%s]clear log", "msg_handler");
-    clear_all_vesk();
-    reply_to(socket, request.serial, "clear_log", 0);
+    // A root that could not be opened safely was not cleared: that is no success.
+    reply_to(socket, request.serial, "clear_log", clear_all_vesk());
 }
 
 // The new root decides where the daemon writes and what a clear deletes.
@@ -133,16 +133,26 @@ void outDate(const ParsedRequest& request, int socket) {
 struct ActionEntry {
     const char* name;
     void (*run)(const ParsedRequest&, int socket);
+    // Answered by one line per type from the response callback: the request waits in the
+    // request table. The others are answered at once, or not at all.
+    bool perTypeReplies;
 };
 
 constexpr std::array<ActionEntry, 6> kActions = {{
-    {"catch_log", catchLog},
-    {"stop_log", stopLog},
-    {"clear_log", clearLog},
-    {"path", path},
-    {"reboot_catch_log", rebootCatchLog},
-    {"out_date", outDate},
+    {"catch_log", catchLog, true},
+    {"stop_log", stopLog, true},
+    {"clear_log", clearLog, false},
+    {"path", path, false},
+    {"reboot_catch_log", rebootCatchLog, true},
+    {"out_date", outDate, false},
 }};
+
+const ActionEntry* findAction(const std::string& name) {
+    for (const ActionEntry& entry : kActions) {
+        if (name == entry.name) return &entry;
+    }
+    return nullptr;
+}
 
 void response_callback(int serial, int socket, DaemonState::ClientId client, Action action,
                        std::shared_ptr<Message> msg, Message::Callback::Status status) {
@@ -179,20 +189,19 @@ void msg_handler(cmdhandle& cmd) {
         VLOGE(kTagServer, "command error format");
         return;
     }
-    std::set<std::string> types;
-    logTypeSplit(request.type, ',', types);
-    if (!daemonState().enterRequest(request.serial, daemonState().clientId(cmd.socket),
-                                    std::move(types))) {
-        // Nothing is started or stopped for a request whose results could not be sent.
-        reply_to(cmd.socket, request.serial, request.action, 1);
-        return;
-    }
-    for (const ActionEntry& entry : kActions) {
-        if (request.action == entry.name) {
-            entry.run(request, cmd.socket);
+    const ActionEntry* action = findAction(request.action);
+    if (action == nullptr) return;
+    if (action->perTypeReplies) {
+        std::set<std::string> types;
+        logTypeSplit(request.type, ',', types);
+        if (!daemonState().enterRequest(request.serial, daemonState().clientId(cmd.socket),
+                                        std::move(types))) {
+            // Nothing is started or stopped for a request whose results could not be sent.
+            reply_to(cmd.socket, request.serial, request.action, 1);
             return;
         }
     }
+    action->run(request, cmd.socket);
 }
 
 void dispatch_msg(int serial, std::string& type, DefaultSolicitedMessage::Action action,

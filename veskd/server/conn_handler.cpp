@@ -27,7 +27,8 @@ ControlLoop::~ControlLoop() {
 }
 
 bool ControlLoop::open() {
-    // The collectors' children must not keep the socket (or any client) open.
+    // The collectors' children must not keep the socket (or any client) open; the daemon
+    // sets this first thing (protect_control_socket), a loop over another socket here.
     fcntl(m_listen, F_SETFD, FD_CLOEXEC);
     if (listen(m_listen, kBacklog) != 0) return false;
     m_epoll = epoll_create1(EPOLL_CLOEXEC);
@@ -125,6 +126,11 @@ void ControlLoop::receiveFrom(int socket) {
     cmd.text[length] = '\0';
     cmd.socket = socket;
     m_handlers.onCommand(cmd);
+}
+
+void protect_control_socket() {
+    const int listenSocket = android_get_control_socket(kControlSocketName);
+    if (listenSocket >= 0) fcntl(listenSocket, F_SETFD, FD_CLOEXEC);
 }
 
 void serve_control_socket(ControlLoop::Handlers handlers,

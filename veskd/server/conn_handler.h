@@ -54,6 +54,10 @@ class ControlLoop {
     Handlers m_handlers;
 };
 
+// The control socket comes from init without close-on-exec, so that it survives into the
+// daemon; it gets the flag here, before anything is spawned, so no child ever holds it.
+void protect_control_socket();
+
 // Gets the control socket that init created for the daemon and serves it for ever;
 // `onOpen` sees the loop once it listens, before the first client.
 [[noreturn]] void serve_control_socket(ControlLoop::Handlers handlers,

@@ -3,8 +3,8 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
-#include <unordered_set>
 
 #include "server/request.h"
 #include "util/log.h"
@@ -25,7 +25,13 @@ DaemonState::ClientId DaemonState::clientId(int socket) {
 
 void DaemonState::removeClient(int socket) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_clients.erase(socket);
+    auto it = m_clients.find(socket);
+    if (it == m_clients.end()) return;
+    // Nobody waits for the results of a client that has gone.
+    const ClientId id = it->second.id;
+    m_requests.erase(m_requests.lower_bound({id, INT_MIN}), m_requests.upper_bound({id, INT_MAX}));
+    m_pendingPerClient.erase(id);
+    m_clients.erase(it);
 }
 
 void DaemonState::setWriteWatcher(WriteWatcher watcher) {
@@ -91,30 +97,30 @@ std::size_t DaemonState::backlogBytes(int socket) {
     return it == m_clients.end() ? 0 : it->second.backlog.size();
 }
 
-bool DaemonState::makeRoomForRequest() {
-    std::unordered_set<ClientId> live;
-    for (const auto& entry : m_clients) live.insert(entry.second.id);
-    // Nobody waits for the results of a client that has gone.
-    for (auto it = m_requests.begin(); it != m_requests.end();) {
-        it = live.count(it->second.client) == 0 ? m_requests.erase(it) : std::next(it);
+bool DaemonState::makeRoomForClient(ClientId client) {
+    std::size_t& pending = m_pendingPerClient[client];
+    for (auto it = m_requests.lower_bound({client, INT_MIN});
+         it != m_requests.end() && it->first.first == client && pending >= kMaxPendingPerClient;) {
+        if (it->second.empty()) {
+            it = m_requests.erase(it);
+            --pending;
+        } else {
+            ++it;
+        }
     }
-    // Then requests that expect no further per-type result.
-    for (auto it = m_requests.begin();
-         it != m_requests.end() && m_requests.size() >= kMaxRequests;) {
-        it = it->second.types.empty() ? m_requests.erase(it) : std::next(it);
-    }
-    return m_requests.size() < kMaxRequests;
+    return pending < kMaxPendingPerClient;
 }
 
 bool DaemonState::enterRequest(int serial, ClientId client, std::set<std::string> types) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_requests.count(serial) != 0) return true;
-    if (m_requests.size() >= kMaxRequests && !makeRoomForRequest()) {
-        VLOGE(kTagServer, "request %d refused: %zu requests still wait for their results", serial,
-              m_requests.size());
+    if (m_requests.count({client, serial}) != 0) return true;
+    if (!makeRoomForClient(client) || m_requests.size() >= kMaxRequests) {
+        VLOGE(kTagServer, "request %d of client %llu refused: %zu of its requests still wait",
+              serial, client, m_pendingPerClient[client]);
         return false;
     }
-    m_requests.emplace(serial, Request{client, std::move(types)});
+    m_requests.emplace(RequestKey{client, serial}, std::move(types));
+    ++m_pendingPerClient[client];
     return true;
 }
 
@@ -130,7 +136,7 @@ bool DaemonState::completeType(int socket, ClientId client, int serial, std::str
     }
     // A failed start changes nothing: a type refused because it already runs stays active,
     // and one that could not start was not active before.
-    auto request = m_requests.find(serial);
+    auto request = m_requests.find({client, serial});
     auto connection = m_clients.find(socket);
     if (connection == m_clients.end() || connection->second.id != client ||
         request == m_requests.end()) {
@@ -140,9 +146,10 @@ bool DaemonState::completeType(int socket, ClientId client, int serial, std::str
     const std::string reply = formatReply(serial, keyword, status);
     VLOGD(kTagServer, "callback -------------------%s", reply.c_str());
     deliverLocked(socket, connection->second, reply);
-    request->second.types.erase(keyword);
-    if (request->second.types.empty()) {
+    request->second.erase(keyword);
+    if (request->second.empty()) {
         m_requests.erase(request);
+        --m_pendingPerClient[client];
         VLOGD(kTagServer, "remove request %d", serial);
     }
     return true;
@@ -153,9 +160,9 @@ std::vector<std::string> DaemonState::activeTypes() {
     return {m_active.begin(), m_active.end()};
 }
 
-bool DaemonState::hasRequest(int serial) {
+bool DaemonState::hasRequest(ClientId client, int serial) {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_requests.count(serial) != 0;
+    return m_requests.count({client, serial}) != 0;
 }
 
 std::size_t DaemonState::requestCount() {

@@ -6,8 +6,10 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "server/conn_handler.h"
 
 // What the socket thread and the result callbacks share: the connected clients with the
 // replies not yet taken by their sockets, the requests still waiting for per-type results
@@ -15,11 +17,13 @@
 // dispatch.
 class DaemonState {
   public:
-    // Requests that never get per-type results ("clear_log", "path", requests of clients
-    // that left) would otherwise pile up for ever. Past this many, the requests of clients
-    // that are gone make room first, then those that expect no further per-type result;
-    // a live client's pending result is never dropped: the new request is refused instead.
-    static constexpr std::size_t kMaxRequests = 1024;
+    // Requests wait here for their per-type results. One client may have this many waiting;
+    // past it, its requests that expect no further result make room, else its new request
+    // is refused. Every client may fill its share, so no client can lock another out.
+    static constexpr std::size_t kMaxPendingPerClient = 64;
+    // The shares of every client the socket loop accepts and of the daemon's own requests.
+    static constexpr std::size_t kMaxRequests =
+        (ControlLoop::kMaxClients + 1) * kMaxPendingPerClient;
     // Replies a client has not taken yet are kept up to this many bytes; a client whose
     // backlog would pass it has stopped reading and is disconnected.
     static constexpr std::size_t kMaxBacklogBytes = 64 * 1024;
@@ -46,9 +50,10 @@ class DaemonState {
     // Bytes waiting for the client, 0 for an unknown socket.
     std::size_t backlogBytes(int socket);
 
-    // Enters the request of `client`; when the serial is already known the existing entry
-    // stays. False when the table is full of live clients' pending requests: the request is
-    // refused.
+    // Enters the request of `client` (0: the daemon's own) for an action answered per type;
+    // when the client already has one with this serial the existing entry stays. Requests
+    // of different clients never meet, whatever their serials. False when the client's
+    // share is full of pending results: the request is refused.
     bool enterRequest(int serial, ClientId client, std::set<std::string> types);
 
     // The result of one type: records it in the active set and, when the client and the
@@ -59,7 +64,7 @@ class DaemonState {
                       bool started);
 
     std::vector<std::string> activeTypes();
-    bool hasRequest(int serial);
+    bool hasRequest(ClientId client, int serial);
     std::size_t requestCount();
 
   private:
@@ -69,12 +74,10 @@ class DaemonState {
         bool watching = false;  // the socket loop waits for the socket to become writable
         bool overrun = false;   // disconnected for not reading; nothing more is queued
     };
-    struct Request {
-        ClientId client = 0;
-        std::set<std::string> types;  // known types whose result has not been sent
-    };
 
-    bool makeRoomForRequest();
+    using RequestKey = std::pair<ClientId, int>;
+    // Drops the client's requests that expect no further result; true when under its share.
+    bool makeRoomForClient(ClientId client);
     bool deliverLocked(int socket, Connection& connection, const std::string& text);
     void sendBacklogLocked(int socket, Connection& connection);
     void watchLocked(int socket, Connection& connection, bool watch);
@@ -82,7 +85,9 @@ class DaemonState {
     std::mutex m_lock;
     std::map<int, Connection> m_clients;
     ClientId m_lastClientId = 0;
-    std::unordered_map<int, Request> m_requests;
+    // Per request, the known types whose result has not been sent.
+    std::map<RequestKey, std::set<std::string>> m_requests;
+    std::map<ClientId, std::size_t> m_pendingPerClient;
     std::set<std::string> m_active;
     WriteWatcher m_writeWatcher;
 };

@@ -13,8 +13,6 @@ constexpr std::size_t kRootPathCapacity = 64;
 // `root` is the path with the final '/' added when missing.
 bool checkRootPath(const std::string& path, std::string& root);
 
-// True for "/", "/data/", "/data/vendor/", "/storage/", "/storage/emulated/",
-// "/storage/emulated/0/", "/sdcard/", "/system/", "/vendor/", "/mnt/", "/proc/", "/sys/",
-// "/dev/", "/etc/" and "/tmp/", however written (repeated '/', "." components, a missing
-// final '/') or reached through a symbolic link.
+// The reserved folders of isReservedFolder; checked again at every clear and space
+// manager pass, since the root may have been swapped for a link since it was accepted.
 bool isReservedRoot(const std::string& path);

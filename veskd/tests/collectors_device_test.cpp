@@ -309,6 +309,16 @@ TEST_F(CollectorsTest, KernelLogRollsAtTheLimitAndKeepsNoTrailOfEmptyFiles) {
     set_dmesg_roll_limit_for_testing(0);
 }
 
+// A kernel-log start that finds no file it may write ends at once with 1, fed or not.
+void expectKernelLogRefused() {
+    std::future<int> reader = std::async(std::launch::async, start_dmesg);
+    device::feedKernelLog("<6>[1] line\n");
+    const bool ended = reader.wait_for(kPatience) == std::future_status::ready;
+    stop_dmesg();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(reader.get(), 1);
+}
+
 TEST_F(CollectorsTest, KernelLogFileNameHoldingALinkIsRefused) {
     const std::string victim = kRoot + "victim";
     ASSERT_TRUE(writeFile(victim, "precious"));
@@ -319,13 +329,19 @@ TEST_F(CollectorsTest, KernelLogFileNameHoldingALinkIsRefused) {
             kRoot + "AndroidLog/dmesgs/dmesg" + vesk_format_time(when) + ".txt0";
         ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0) << name;
     }
-    std::future<int> reader = std::async(std::launch::async, start_dmesg);
-    device::feedKernelLog("<6>[1] line\n");
-    const bool ended = reader.wait_for(kPatience) == std::future_status::ready;
-    stop_dmesg();
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(reader.get(), 1);
+    expectKernelLogRefused();
     EXPECT_EQ(readFile(victim), "precious");
+}
+
+TEST_F(CollectorsTest, KernelLogFolderSwappedForALinkGetsNoFile) {
+    const std::string victim = "/data/vendor/wifi/";
+    const std::vector<std::string> before = listFolder(victim);
+    const std::string folder = kRoot + "AndroidLog/dmesgs";
+    ASSERT_TRUE(removeTree(folder));
+    ASSERT_EQ(symlink(victim.c_str(), folder.c_str()), 0);
+    expectKernelLogRefused();
+    EXPECT_EQ(listFolder(victim), before);
+    ASSERT_TRUE(removeTree(folder));
 }
 
 struct WatchCollector {

@@ -1,10 +1,15 @@
 #include "util/run_command.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <string>
+
+#include "tests/temp_tree.h"
 
 namespace {
 
@@ -22,6 +27,33 @@ TEST(RunCommandTest, ReapingLeavesOtherChildrenToTheirOwners) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+// The signal masks a shell started by RunCommand::system reports for itself.
+unsigned long long childSignalMask(const char* field, const std::string& path) {
+    RunCommand::system(("grep " + std::string(field) + " /proc/$$/status > " + path).c_str());
+    const std::string line = readFile(path);
+    return line.size() > 8 ? std::stoull(line.substr(line.find(':') + 1), nullptr, 16) : ~0ULL;
+}
+
+// The daemon ignores SIGPIPE: its children must not, nor inherit the caller's blocked signals.
+TEST(RunCommandTest, SystemChildrenStartWithDefaultSignals) {
+    TempTree tree;
+    struct sigaction saved {};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGPIPE, &ignore, &saved), 0);
+    sigset_t usr1;
+    sigset_t previous;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr1, &previous), 0);
+    const unsigned long long ignored = childSignalMask("SigIgn", tree.path() + "ign");
+    const unsigned long long blocked = childSignalMask("SigBlk", tree.path() + "blk");
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    sigaction(SIGPIPE, &saved, nullptr);
+    EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u) << std::hex << ignored;
+    EXPECT_EQ(blocked & (1ULL << (SIGUSR1 - 1)), 0u) << std::hex << blocked;
 }
 
 TEST(RunCommandTest, StopWithoutARecordedProcessSignalsNothing) {

@@ -9,6 +9,7 @@
 
 #include "tests/temp_tree.h"
 #include "util/file_watcher.h"
+#include "util/tree_ops.h"
 #include "util/vesk_paths.h"
 
 namespace {
@@ -169,6 +170,35 @@ TEST_F(SpaceManagerTest, LinkToALargeFolderIsNotMeasuredThrough) {
     EXPECT_TRUE(exists(root_ + "AndroidLog/logcats/logcat.txt"));
     EXPECT_TRUE(exists(root_ + "AndroidLog/dmesgs/dmesg.txt0"));
     EXPECT_TRUE(exists(elsewhere.path() + "big"));
+}
+
+TEST_F(SpaceManagerTest, FolderSwappedForALinkAfterTheListingRedirectsNoDeletion) {
+    // 12 files of 100 MiB: the first step takes the five in AndroidLog/dmesgs/, the tree
+    // still holds 700 MiB, so the second step goes for ModemLog/ - which is by then a link
+    // to a folder holding files of the same names.
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        names.push_back((i < 5 ? "AndroidLog/dmesgs/d" : "ModemLog/m") + std::to_string(i));
+    }
+    addAgedFiles(names, 100 * kMiB, 1600000000);
+    TempTree elsewhere;
+    for (int i = 5; i < 12; ++i) {
+        ASSERT_TRUE(writeFile(elsewhere.path() + "m" + std::to_string(i), "precious"));
+    }
+    int queries = 0;
+    FileWatcher::setAvailableBytesQuery([&](const char*) {
+        if (++queries == 2) {
+            EXPECT_TRUE(removeTree(root_ + "ModemLog"));
+            EXPECT_EQ(symlink(elsewhere.path().c_str(), (root_ + "ModemLog").c_str()), 0);
+        }
+        return 1024 * kMiB;
+    });
+
+    FileWatcher::freeSpace(root_.c_str());
+    EXPECT_GE(queries, 2);
+    for (int i = 5; i < 12; ++i) {
+        EXPECT_EQ(readFile(elsewhere.path() + "m" + std::to_string(i)), "precious") << i;
+    }
 }
 
 TEST_F(SpaceManagerTest, PassUsesTheCurrentRootAndRetention) {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "util/log.h"
@@ -28,27 +27,47 @@ void track(int pid) {
     VLOGE(kTagUtil, "too many children, %d will not be collected", pid);
 }
 
-// The spawned shell leads its own process group, starts with no blocked signals and with
-// default dispositions (the daemon ignores SIGPIPE; a tool writing to a closed pipe should
-// still end).
+// Every child starts with no blocked signals and with default dispositions (the daemon
+// ignores SIGPIPE; a tool writing to a closed pipe should still end). A collector's shell
+// also leads a process group of its own, so that its stop ends every tool it started.
 struct SpawnAttributes {
     posix_spawnattr_t attr;
-    SpawnAttributes() {
+    explicit SpawnAttributes(bool ownGroup) {
         posix_spawnattr_init(&attr);
         sigset_t none;
         sigset_t all;
         sigemptyset(&none);
         sigfillset(&all);
-        posix_spawnattr_setpgroup(&attr, 0);
         posix_spawnattr_setsigmask(&attr, &none);
         posix_spawnattr_setsigdefault(&attr, &all);
-        posix_spawnattr_setflags(
-            &attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (ownGroup) {
+            posix_spawnattr_setpgroup(&attr, 0);
+            flags |= POSIX_SPAWN_SETPGROUP;
+        }
+        posix_spawnattr_setflags(&attr, flags);
     }
     ~SpawnAttributes() { posix_spawnattr_destroy(&attr); }
     SpawnAttributes(const SpawnAttributes&) = delete;
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 };
+
+// The shell the platform's system() runs.
+constexpr const char* kSystemShell = "/bin/sh";
+
+// Starts "sh -c cmd"; posix_spawn reports a shell that cannot be run to the parent, so
+// nothing unsafe runs between fork and exec in this multithreaded process.
+pid_t spawnShell(const char* shell, const char* cmd, bool ownGroup) {
+    SpawnAttributes spawn(ownGroup);
+    char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(cmd),
+                          nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, shell, nullptr, &spawn.attr, argv, environ) != 0) {
+        VLOGE(kTagUtil, "run cmd %s failed, exit", cmd);
+        return -1;
+    }
+    return pid;
+}
 
 }  // namespace
 
@@ -57,17 +76,8 @@ static_assert(std::atomic<int>::is_always_lock_free, "the SIGCHLD handler needs 
 int RunCommand::exec(const char* cmd) {
     if (cmd == nullptr) return -1;
     VLOGD(kTagUtil, "exec cmd %s\n", cmd);
-    SpawnAttributes spawn;
-    char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(cmd),
-                          nullptr};
-    pid_t pid = -1;
-    // posix_spawn reports a shell that cannot be run to the parent, so nothing unsafe
-    // runs between fork and exec in this multithreaded process.
-    int err = posix_spawn(&pid, kShell, nullptr, &spawn.attr, argv, environ);
-    if (err != 0) {
-        VLOGE(kTagUtil, "run cmd %s failed, exit", cmd);
-        return -1;
-    }
+    const pid_t pid = spawnShell(kShell, cmd, true);
+    if (pid < 0) return -1;
     track(pid);
     // A shell that ended before it was tracked raised its SIGCHLD too early to be collected.
     reapChildren();
@@ -78,8 +88,12 @@ int RunCommand::exec(const char* cmd) {
 void RunCommand::system(const char* cmd) {
     if (cmd == nullptr) return;
     VLOGD(kTagUtil, "system cmd %s\n", cmd);
-    int status = std::system(cmd);
-    (void)status;
+    // As system() does, but the shell gets default signals rather than the daemon's.
+    const pid_t pid = spawnShell(kSystemShell, cmd, false);
+    if (pid < 0) return;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 int RunCommand::stopProcess(std::atomic<int>& pid) {

@@ -13,7 +13,8 @@ class RunCommand {
     // not be started. The child is remembered for reapChildren().
     static int exec(const char* cmd);
 
-    // Runs `cmd` through the platform's system() and waits for it; the status is not used.
+    // Runs `cmd` through the shell as the platform's system() does and waits for it; the
+    // status is not used. The shell starts with default signals and none blocked.
     static void system(const char* cmd);
 
     // Ends the process group led by the recorded child. Returns 2 when none is recorded,

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
 #include "util/file_watcher.h"
 #include "util/log.h"
+#include "util/root_folder.h"
 #include "util/tree_ops.h"
 #include "util/vesk_paths.h"
 
@@ -81,13 +81,16 @@ int64_t FileWatcher::availableBytes(const char* root) {
 
 int FileWatcher::removeExpired(const char* root, int days, std::time_t now) {
     if (days <= 0) return 0;
+    const int rootFd = openStorageRoot(root);
+    if (rootFd < 0) return 0;
     int removed = 0;
-    for (const TreeFile& file : listRegularFiles(root, kVeskConfigName)) {
+    for (const TreeFile& file : listRegularFiles(rootFd, kVeskConfigName)) {
         std::time_t age = now - file.modified.tv_sec;
         // Age in whole days, as a file-age test "+days" counts it.
         if (age < 0 || age / kSecondsPerDay <= days) continue;
-        if (unlink(file.path.c_str()) == 0) ++removed;
+        if (unlinkBeneath(rootFd, file.relative)) ++removed;
     }
+    close(rootFd);
     return removed;
 }
 
@@ -99,16 +102,18 @@ int FileWatcher::freeSpace(const char* root) {
     if (treeBytes == -2) perror("ftw");
     if (treeBytes <= kMaxTreeBytes) return 0;
 
+    const int rootFd = openStorageRoot(root);
+    if (rootFd < 0) return 0;
     // One listing serves every step; each step's deletions are taken off the measured size
     // instead of walking the whole tree again.
-    std::vector<TreeFile> files = listRegularFiles(root, kVeskConfigName);
+    std::vector<TreeFile> files = listRegularFiles(rootFd, kVeskConfigName);
     std::sort(files.begin(), files.end(), olderFirst);
     size_t next = 0;
     while (available < kMinFreeBytes && treeBytes > kMaxTreeBytes && next < files.size()) {
         VLOGE(kTagUtil, "out of memory, delete old log");
         size_t stepEnd = std::min(files.size(), next + kDeleteBatch);
         for (; next < stepEnd; ++next) {
-            if (unlink(files[next].path.c_str()) == 0 || errno == ENOENT) {
+            if (unlinkBeneath(rootFd, files[next].relative)) {
                 treeBytes -= files[next].size;
                 ++removed;
             }
@@ -116,6 +121,7 @@ int FileWatcher::freeSpace(const char* root) {
         available = availableBytes(root);
         if (available < 0) break;
     }
+    close(rootFd);
     return removed;
 }
 

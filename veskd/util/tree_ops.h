@@ -6,26 +6,28 @@
 #include <string>
 #include <vector>
 
-// Direct file-tree operations of the storage manager. Names are never split or
-// interpreted, so entries with blanks or newlines are handled like any other. Symbolic
-// links are removed, never followed.
+// Direct file-tree operations of the storage manager. Every walk and deletion works from
+// folder descriptors: names are never split or interpreted, so entries with blanks or
+// newlines are handled like any other, and symbolic links are removed, never followed,
+// even when one replaces a folder between the listing and the deletion.
 
-// One regular file under the storage root.
+// One regular file under a folder.
 struct TreeFile {
-    std::string path;
+    std::string relative;  // below the folder listed, '/'-separated
     struct timespec modified;
     int64_t size;
 };
 
-// Every regular file under `root`, at any depth, except those named `spared`.
-std::vector<TreeFile> listRegularFiles(const std::string& root, const char* spared);
+// Every regular file beneath the folder `root`, at any depth, except those named `spared`.
+std::vector<TreeFile> listRegularFiles(int root, const char* spared);
+
+// Unlinks `relative` beneath `root`; a folder on the way that is now a link fails it.
+// Returns true when the entry is gone.
+bool unlinkBeneath(int root, const std::string& relative);
+
+// Removes every entry directly under the folder `folder` except the one named `spared`
+// (nullptr spares nothing). Returns the number of entries that could not be removed.
+int removeEntriesExcept(int folder, const char* spared);
 
 // Removes a file, link or whole folder. Returns true when nothing is left of it.
 bool removeTree(const std::string& path);
-
-// Removes every entry directly under `folder` except the one named `spared`.
-// Returns the number of entries that could not be removed.
-int removeEntriesExcept(const std::string& folder, const char* spared);
-
-// `folder` joined with `name`, with exactly one "/" between them.
-std::string joinPath(const std::string& folder, const std::string& name);

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -149,6 +150,36 @@ TEST_F(ZenkMutexTest, TimeoutOfZeroOrLessStillTakesTheMutex) {
         EXPECT_TRUE(owned);
         EXPECT_FALSE(runaway);
         EXPECT_LT(actions.load(), kRunaway);
+    }
+}
+
+// Time-outs too large for the clock: the waiter reports nothing and takes the mutex once it
+// is free. A runaway report restores a sane time-out so that a failure cannot hang the test.
+TEST_F(ZenkMutexTest, HugeTimeoutsNeverReportAndStillTakeTheMutex) {
+    for (int64_t timeout : {INT64_MAX, int64_t{10000000000000}, int64_t{9300000000000}}) {
+        SCOPED_TRACE(timeout);
+        std::atomic<int> actions{0};
+        defaults.setDeadlockTimeout(timeout);
+        defaults.setDeadlockAction([&] {
+            if (++actions == 1000)
+                defaults.setDeadlockTimeout(ZenkMutexDefaults::kDefaultDeadlockTimeoutMs);
+        });
+        ZenkRecursiveMutex mutex;
+        mutex.lock();
+        std::atomic<bool> waiting{false};
+        std::atomic<bool> owned{false};
+        std::thread waiter([&] {
+            waiting = true;
+            mutex.lock();
+            owned = true;
+            mutex.unlock();
+        });
+        ASSERT_TRUE(waitUntil([&] { return waiting.load(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        mutex.unlock();
+        waiter.join();
+        EXPECT_TRUE(owned);
+        EXPECT_EQ(actions.load(), 0);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -52,15 +53,23 @@ int heldStart() {
     record("started");
     return 0;
 }
+std::atomic<int> g_liveLoops{0};
+std::atomic<int> g_mostLiveLoops{0};
 int heldLoopingStart() {
     waitForRelease();
+    const int live = ++g_liveLoops;
+    for (int most = g_mostLiveLoops.load(); live > most;) {
+        if (g_mostLiveLoops.compare_exchange_weak(most, live)) break;
+    }
     g_loopRunning.store(true);
     record("started");
+    // Looks at the flag only between pauses, as the kernel-log reader does while idle.
     // Bounded so that a stop that overtook the start fails the test instead of hanging it.
-    for (int i = 0; i < 5000 && g_loopRunning.load(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 250 && g_loopRunning.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     record(g_loopRunning.load() ? "never stopped" : "loop ended");
+    --g_liveLoops;
     return 0;
 }
 int recordingStop() {
@@ -112,6 +121,60 @@ class TeardownModule : public LogModule {
         g_handlerDone = true;
     }
 };
+
+// A module whose kernel-log-like handler holds its looper until the module is being
+// destroyed; messages meant for it meanwhile must be answered 3 and never run on it.
+std::atomic<bool> g_closingHandlerIn{false};
+std::atomic<bool> g_closingDestroying{false};
+std::atomic<int> g_closingRuns{0};
+
+class ClosingModule : public LogModule {
+  public:
+    ClosingModule() : LogModule("ClosingLogModule") {
+        addHandler(&ClosingModule::handleAnr);
+        addHandler(&ClosingModule::handleBugreport);
+        init();
+    }
+    ~ClosingModule() override {
+        g_closingDestroying = true;
+        shutDown();
+    }
+    void handleAnr(std::shared_ptr<ANRMessage> msg) {
+        g_closingHandlerIn = true;
+        while (!g_closingDestroying.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        answerLogMessage(msg, 0);
+    }
+    void handleBugreport(std::shared_ptr<BugreportMessage> msg) {
+        ++g_closingRuns;
+        answerLogMessage(msg, 0);
+    }
+};
+
+// A module that answers every message at once; destroyed while messages keep coming.
+class BusyModule : public LogModule {
+  public:
+    BusyModule() : LogModule("BusyLogModule") {
+        addHandler(&BusyModule::handleWifi);
+        init();
+    }
+    ~BusyModule() override { shutDown(); }
+    void handleWifi(std::shared_ptr<WifiMessage> msg) {
+        std::this_thread::sleep_for(std::chrono::microseconds(msg->m_action * 50));
+        answerLogMessage(msg, 0);
+    }
+};
+
+// The status a message was answered with, -1 until it is.
+template <typename M>
+std::shared_ptr<M> answeredMessage(std::shared_ptr<std::atomic<int>> status) {
+    auto msg = std::make_shared<M>(7);
+    msg->m_callback.reset(new GenericCallback<std::string>(
+        [status](std::shared_ptr<Message>, Message::Callback::Status s,
+                 std::shared_ptr<std::string>) { status->store(s); }));
+    return msg;
+}
 
 class LogModuleTest : public ::testing::Test {
   protected:
@@ -228,6 +291,20 @@ TEST_F(LogModuleTest, StopWaitsForItsStartToSettle) {
     EXPECT_EQ(g_events, (std::vector<std::string>{"started", "stopped", "loop ended"}));
 }
 
+TEST_F(LogModuleTest, LoopingCollectorsStopAnswersOnlyOnceItsLoopHasEnded) {
+    using A = DefaultSolicitedMessage;
+    g_release = true;
+    g_mostLiveLoops = 0;
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_EQ(send<GNSSMessage>(A::START), 0) << round;
+        ASSERT_TRUE(waitUntil([] { return g_loopRunning.load(); }));
+        EXPECT_EQ(send<GNSSMessage>(A::STOP), 0) << round;
+        EXPECT_EQ(g_liveLoops, 0) << "stop answered while its loop still ran, round " << round;
+    }
+    // A start right after a stop never revived the old loop beside the new one.
+    EXPECT_EQ(g_mostLiveLoops, 1);
+}
+
 TEST_F(LogModuleTest, StartsAndStopsOfOneSlotAreStrictlyOrdered) {
     using A = DefaultSolicitedMessage;
     g_release = false;
@@ -248,6 +325,68 @@ TEST_F(LogModuleTest, StartsAndStopsOfOneSlotAreStrictlyOrdered) {
     EXPECT_EQ(second, 2) << "a second stop has nothing left to stop";
     EXPECT_FALSE(m_module.slotRunning(1)) << "the slot is free once its stop has answered";
     EXPECT_EQ(g_events, (std::vector<std::string>{"started", "stopped"}));
+}
+
+TEST_F(LogModuleTest, MessagesForAModuleBeingDestroyedAreAnswered3AndNeverRun) {
+    auto* module = new ClosingModule;
+    auto busy = std::make_shared<std::atomic<int>>(-1);
+    answeredMessage<ANRMessage>(busy)->dispatch();
+    ASSERT_TRUE(waitUntil([] { return g_closingHandlerIn.load(); }));
+    // Queued behind the running handler.
+    auto queued = std::make_shared<std::atomic<int>>(-1);
+    answeredMessage<BugreportMessage>(queued)->dispatch();
+    std::thread destroyer([module] { delete module; });
+    ASSERT_TRUE(waitUntil([] { return g_closingDestroying.load(); }));
+    // Arriving while the module is being destroyed.
+    std::vector<std::shared_ptr<std::atomic<int>>> late;
+    for (int i = 0; i < 20; ++i) {
+        late.push_back(std::make_shared<std::atomic<int>>(-1));
+        answeredMessage<BugreportMessage>(late.back())->dispatch();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    destroyer.join();
+    EXPECT_EQ(busy->load(), 0) << "the running handler finishes";
+    EXPECT_EQ(queued->load(), 3);
+    for (const auto& status : late) EXPECT_EQ(status->load(), 3);
+    EXPECT_EQ(g_closingRuns, 0);
+}
+
+TEST_F(LogModuleTest, ModulesDestroyedUnderRandomTrafficAnswerEveryMessageOnce) {
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 30; ++round) {
+        auto* module = new BusyModule;
+        std::atomic<bool> stop{false};
+        std::atomic<int> sent{0};
+        std::atomic<int> answered{0};
+        std::atomic<int> unexpected{0};
+        std::vector<std::thread> senders;
+        for (int t = 0; t < 3; ++t) {
+            senders.emplace_back([&, seed = random()] {
+                std::mt19937 pace(seed);
+                while (!stop.load()) {
+                    auto msg = std::make_shared<WifiMessage>(7);
+                    msg->m_action = static_cast<DefaultSolicitedMessage::Action>(pace() % 2);
+                    msg->m_callback.reset(new GenericCallback<std::string>(
+                        [&](std::shared_ptr<Message>, Message::Callback::Status s,
+                            std::shared_ptr<std::string>) {
+                            if (s != 0 && s != 3) ++unexpected;
+                            ++answered;
+                        }));
+                    ++sent;
+                    msg->dispatch();
+                    std::this_thread::sleep_for(std::chrono::microseconds(pace() % 200));
+                }
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 5000));
+        delete module;
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
+        stop = true;
+        for (auto& sender : senders) sender.join();
+        EXPECT_TRUE(waitUntil([&] { return answered.load() >= sent.load(); })) << round;
+        EXPECT_EQ(answered.load(), sent.load()) << round;
+        EXPECT_EQ(unexpected.load(), 0) << round;
+    }
 }
 
 TEST_F(LogModuleTest, DestroyedModuleWaitsForItsRunningHandler) {

@@ -4,7 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/request.h"
@@ -45,39 +49,103 @@ struct Client {
     }
 };
 
-TEST(DaemonStateTest, RequestTableNeverDropsALiveClientsPendingResult) {
+TEST(DaemonStateTest, OneClientsPendingRequestsNeverLockAnotherOut) {
     DaemonState state;
-    Client live;
-    Client gone;
-    const auto liveId = state.addClient(live.daemonEnd);
-    const auto goneId = state.addClient(gone.daemonEnd);
-    state.removeClient(gone.daemonEnd);
+    Client greedy;
+    Client other;
+    const auto greedyId = state.addClient(greedy.daemonEnd);
+    const auto otherId = state.addClient(other.daemonEnd);
+    const int share = static_cast<int>(DaemonState::kMaxPendingPerClient);
 
-    // Full: the gone client's requests and requests that expect nothing more go first.
-    int serial = 0;
-    for (; serial < 24; ++serial) ASSERT_TRUE(state.enterRequest(serial, goneId, {"logcat"}));
-    for (; serial < 34; ++serial) ASSERT_TRUE(state.enterRequest(serial, liveId, {}));
-    for (; serial < static_cast<int>(DaemonState::kMaxRequests); ++serial) {
-        ASSERT_TRUE(state.enterRequest(serial, liveId, {"bugreport"}));
+    // Requests that expect nothing more make room for the same client's new ones.
+    for (int serial = 0; serial < 10; ++serial)
+        ASSERT_TRUE(state.enterRequest(serial, greedyId, {}));
+    for (int serial = 10; serial < share + 10; ++serial) {
+        ASSERT_TRUE(state.enterRequest(serial, greedyId, {"bugreport"})) << serial;
     }
-    ASSERT_EQ(state.requestCount(), DaemonState::kMaxRequests);
-    for (int extra = 0; extra < 34; ++extra) {
-        ASSERT_TRUE(state.enterRequest(5000 + extra, liveId, {"bugreport"})) << extra;
+    for (int serial = 0; serial < 10; ++serial) EXPECT_FALSE(state.hasRequest(greedyId, serial));
+    // Its share full of pending results: only its own new request is refused.
+    EXPECT_FALSE(state.enterRequest(9000, greedyId, {"logcat"}));
+    EXPECT_FALSE(state.hasRequest(greedyId, 9000));
+    EXPECT_TRUE(state.enterRequest(9000, otherId, {"logcat"}));
+    for (int serial = 10; serial < share + 10; ++serial) {
+        ASSERT_TRUE(state.hasRequest(greedyId, serial)) << serial;
     }
-    for (int s = 0; s < 34; ++s) EXPECT_FALSE(state.hasRequest(s)) << s;
 
-    // Full of pending results: a new request is refused and every pending one stays.
-    EXPECT_FALSE(state.enterRequest(9000, liveId, {"logcat"}));
-    EXPECT_FALSE(state.hasRequest(9000));
-    EXPECT_EQ(state.requestCount(), DaemonState::kMaxRequests);
-    for (int s = 34; s < static_cast<int>(DaemonState::kMaxRequests); ++s) {
-        ASSERT_TRUE(state.hasRequest(s)) << s;
-    }
+    // A result frees a place in the share.
     std::string type = "bugreport";
-    EXPECT_TRUE(state.completeType(live.daemonEnd, liveId, 34, type, 0, false));
-    EXPECT_EQ(live.readAvailable(), formatReply(34, "bugreport", 0));
-    // The result made room again.
-    EXPECT_TRUE(state.enterRequest(9000, liveId, {"logcat"}));
+    EXPECT_TRUE(state.completeType(greedy.daemonEnd, greedyId, 10, type, 0, false));
+    EXPECT_EQ(greedy.readAvailable(), formatReply(10, "bugreport", 0));
+    EXPECT_TRUE(state.enterRequest(9000, greedyId, {"logcat"}));
+    // A client that leaves takes its requests along.
+    state.removeClient(greedy.daemonEnd);
+    EXPECT_EQ(state.requestCount(), 1u);
+}
+
+TEST(DaemonStateTest, ClientsUsingTheSameSerialGetEachTheirOwnReplies) {
+    DaemonState state;
+    Client first;
+    Client second;
+    const auto firstId = state.addClient(first.daemonEnd);
+    const auto secondId = state.addClient(second.daemonEnd);
+    ASSERT_TRUE(state.enterRequest(5, firstId, {"dmesg"}));
+    ASSERT_TRUE(state.enterRequest(5, secondId, {"dmesg", "anr"}));
+
+    const struct {
+        Client& client;
+        DaemonState::ClientId id;
+        const char* type;
+    } results[] = {
+        {first, firstId, "dmesg"}, {second, secondId, "dmesg"}, {second, secondId, "anr"}};
+    for (const auto& r : results) {
+        std::string type = r.type;
+        EXPECT_TRUE(state.completeType(r.client.daemonEnd, r.id, 5, type, 0, true)) << r.type;
+    }
+    EXPECT_EQ(first.readAvailable(), "serial:5;type:dmesg;result:0");
+    EXPECT_EQ(second.readAvailable(), "serial:5;type:dmesg;result:0serial:5;type:anr;result:0");
+    EXPECT_EQ(state.requestCount(), 0u);
+}
+
+// Clients come and go at random moments while results arrive from other threads: a result
+// reaches only the connection that asked, and a gone client leaves no request behind.
+TEST(DaemonStateTest, ClientsLeavingWhileResultsArriveLoseNothingOfOthers) {
+    DaemonState state;
+    constexpr int kClients = 4;
+    std::vector<std::unique_ptr<Client>> clients;
+    std::vector<std::atomic<DaemonState::ClientId>> ids(kClients);
+    for (int c = 0; c < kClients; ++c) {
+        clients.push_back(std::make_unique<Client>());
+        ids[c] = state.addClient(clients[c]->daemonEnd);
+    }
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        std::mt19937 random(7);
+        for (int round = 0; round < 2000; ++round) {
+            const int c = static_cast<int>(random() % kClients);
+            state.removeClient(clients[c]->daemonEnd);
+            clients[c]->readAvailable();
+            ids[c] = state.addClient(clients[c]->daemonEnd);
+            for (int serial = 0; serial < 3; ++serial) state.enterRequest(serial, ids[c], {"anr"});
+            if (random() % 4 == 0) std::this_thread::yield();
+        }
+        stop = true;
+    });
+    std::vector<std::thread> results;
+    for (int t = 0; t < 2; ++t) {
+        results.emplace_back([&, t] {
+            std::mt19937 random(100 + t);
+            while (!stop.load()) {
+                const int c = static_cast<int>(random() % kClients);
+                std::string type = "anr";
+                state.completeType(clients[c]->daemonEnd, ids[c], static_cast<int>(random() % 3),
+                                   type, 0, false);
+            }
+        });
+    }
+    churn.join();
+    for (auto& thread : results) thread.join();
+    for (int c = 0; c < kClients; ++c) state.removeClient(clients[c]->daemonEnd);
+    EXPECT_EQ(state.requestCount(), 0u);
 }
 
 // A client that reads slowly gets every reply whole and in order: what its socket does not
@@ -95,7 +163,7 @@ TEST(DaemonStateTest, RepliesASocketCannotTakeAtOnceWaitInOrder) {
     const auto id = state.addClient(client.daemonEnd);
     std::string expected;
     for (int serial = 0; serial < 1000; ++serial) {
-        ASSERT_TRUE(state.enterRequest(serial, id, {"logcat", "dmesg"}));
+        ASSERT_TRUE(state.enterRequest(serial, id, {"logcat"}));
         std::string type = serial % 2 ? "logcat" : "logcatsave";
         ASSERT_TRUE(state.completeType(client.daemonEnd, id, serial, type, 0, true));
         expected += formatReply(serial, "logcat", 0);

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+
+#include "util/root_folder.h"
 
 namespace {
 
@@ -40,10 +45,29 @@ INSTANTIATE_TEST_SUITE_P(
                       RootCase{"/sdcard/\x7flogs/", false, ""}));
 
 TEST(ReservedRootTest, SystemAndSharedFoldersThemselvesAreRefused) {
-    for (const char* path :
-         {"/", "/data/", "/data/vendor/", "/storage/", "/storage/emulated/", "/storage/emulated/0/",
-          "/sdcard/", "/system/", "/vendor/", "/mnt/", "/proc/", "/sys/", "/dev/", "/etc/", "/tmp/",
-          "/data", "//storage//emulated/./0", "/sdcard/.", "/tmp"}) {
+    for (const char* path : {"/",
+                             "/data/",
+                             "/data/vendor/",
+                             "/data/media/",
+                             "/data/media/0/",
+                             "/data/media",
+                             "//data/./media/0",
+                             "/storage/",
+                             "/storage/emulated/",
+                             "/storage/emulated/0/",
+                             "/sdcard/",
+                             "/system/",
+                             "/vendor/",
+                             "/mnt/",
+                             "/proc/",
+                             "/sys/",
+                             "/dev/",
+                             "/etc/",
+                             "/tmp/",
+                             "/data",
+                             "//storage//emulated/./0",
+                             "/sdcard/.",
+                             "/tmp"}) {
         std::string root = "unchanged";
         EXPECT_TRUE(isReservedRoot(path)) << path;
         EXPECT_FALSE(checkRootPath(path, root)) << path;
@@ -67,6 +91,32 @@ TEST(ReservedRootTest, LinkToAReservedFolderIsRefused) {
     EXPECT_FALSE(checkRootPath(link + "/", root));
     EXPECT_TRUE(checkRootPath(std::string(dir) + "/", root));
     unlink(link.c_str());
+    rmdir(dir);
+}
+
+TEST(ReservedRootTest, StorageRootIsOpenedOnlyWhenItsRealPathIsNotReserved) {
+    char dir[] = "/tmp/vesk-root-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string base = dir;
+    ASSERT_EQ(mkdir((base + "/keep").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("/etc", (base + "/etc-link").c_str()), 0);
+    ASSERT_EQ(symlink("/tmp/", (base + "/tmp-link").c_str()), 0);
+    ASSERT_EQ(symlink((base + "/keep").c_str(), (base + "/keep-link").c_str()), 0);
+    const struct {
+        std::string root;
+        bool opened;
+    } cases[] = {
+        {base + "/keep/", true},      {base + "/keep-link/", true}, {base + "/etc-link/", false},
+        {base + "/tmp-link/", false}, {base + "/missing/", false},  {"/etc/", false},
+    };
+    for (const auto& c : cases) {
+        const int fd = openStorageRoot(c.root);
+        EXPECT_EQ(fd >= 0, c.opened) << c.root;
+        if (fd >= 0) close(fd);
+    }
+    for (const char* name : {"/etc-link", "/tmp-link", "/keep-link", "/keep"}) {
+        remove((base + name).c_str());
+    }
     rmdir(dir);
 }
 
