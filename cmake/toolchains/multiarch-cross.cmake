@@ -14,7 +14,10 @@ set(CMAKE_FIND_ROOT_PATH /usr/${VENDOR_CROSS_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Multiarch packages keep their CMake files in /usr/lib/<triplet>/cmake, outside the cross
+# prefix; the triplet in that path keeps the host's packages out.
+set(CMAKE_LIBRARY_ARCHITECTURE ${VENDOR_CROSS_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 # -L: the emulator finds the target's C and C++ libraries under the cross prefix.
 find_program(VENDOR_CROSS_EMULATOR ${VENDOR_CROSS_QEMU} REQUIRED)
