@@ -7,13 +7,10 @@ find_library(ANDROID_LIBLOG NAMES log PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTUR
 find_library(ANDROID_LIBUTILS NAMES utils PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/android
              NO_DEFAULT_PATH REQUIRED)
 get_filename_component(ANDROID_LIB_DIR ${ANDROID_LIBLOG} DIRECTORY)
-# The libraries find their own dependencies in that folder (and p7zip's archive codec)
-# through their run path; a cross linker does not read it, so the folders are named for the
-# link as well. For arm64 the codec sits under the cross prefix (see scripts/setup.sh).
+# The libraries find their own dependencies in that folder (for arm64 also p7zip's archive
+# codec, see scripts/setup.sh) through their run path; a cross linker does not read it, so
+# the folder is named for the link as well.
 set(ANDROID_LINK_OPTIONS "LINKER:-rpath,${ANDROID_LIB_DIR}" "LINKER:-rpath-link,${ANDROID_LIB_DIR}")
-if(CMAKE_CROSSCOMPILING)
-    list(APPEND ANDROID_LINK_OPTIONS "LINKER:-rpath-link,${CMAKE_FIND_ROOT_PATH}/usr/lib/p7zip")
-endif()
 
 add_library(android::log SHARED IMPORTED GLOBAL)
 set_target_properties(android::log PROPERTIES

@@ -10,6 +10,9 @@ packages=(
     # kmsprobe for ARM: cross compilers, the targets' own libdrm (multiarch) and the emulator
     g++-aarch64-linux-gnu g++-arm-linux-gnueabihf libdrm-dev:arm64 libdrm-dev:armhf
     qemu-user-static
+    # the targets' C++ library beside their multiarch C library: the emulator runs the
+    # programs with the loader and libraries of those packages (cmake/toolchains)
+    libstdc++6:arm64 libstdc++6:armhf
     # RF card modules: 32-bit x86 cross compiler, GoogleTest's sources to build for it, the
     # table generator's interpreter (qemu-user-static above runs the 32-bit tests)
     g++-i686-linux-gnu googletest python3
@@ -37,10 +40,10 @@ if ((${#missing[@]})); then
 fi
 
 # The arm64 Android libraries load the archive codec of p7zip-full, whose packages for two
-# processors cannot be installed side by side. Its arm64 library goes where the emulator looks
-# first for target files (qemu-aarch64-static -L /usr/aarch64-linux-gnu), and the arm64 links
-# find it there (cmake/AndroidLibs.cmake).
-codec=/usr/aarch64-linux-gnu/usr/lib/p7zip/7z.so
+# processors cannot be installed side by side. Its arm64 library goes beside them: their run
+# path names /usr/lib/p7zip (the host's codec, which the arm64 loader passes over) and then
+# their own folder.
+codec=/usr/lib/aarch64-linux-gnu/android/7z.so
 if [[ ! -e $codec ]]; then
     sudo_cmd=()
     [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
