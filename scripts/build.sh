@@ -37,6 +37,12 @@ stage() {
     cmake --install "$build_dir" --prefix "$root/out/system$1" --component platform >/dev/null
 }
 
+# One build of a folder at a time: the test command's extra suites run side by side and
+# each makes sure of the builds it uses.
+mkdir -p "$build_dir"
+exec {lock}>"$build_dir/.build.lock"
+flock "$lock"
+
 # The file API lists the installed targets, for building what staging needs only (":staged").
 mkdir -p "$build_dir/.cmake/api/v1/query"
 touch "$build_dir/.cmake/api/v1/query/codemodel-v2"
