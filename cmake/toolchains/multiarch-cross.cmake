@@ -14,8 +14,21 @@ set(CMAKE_FIND_ROOT_PATH /usr/${VENDOR_CROSS_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Multiarch packages keep their CMake files in /usr/lib/<triplet>/cmake, outside the cross
+# prefix; the triplet in that path keeps the host's packages out.
+set(CMAKE_LIBRARY_ARCHITECTURE ${VENDOR_CROSS_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
-# -L: the emulator finds the target's C and C++ libraries under the cross prefix.
+# -L: where the emulator takes the target's loader from. The loader and the C library must
+# come from one glibc package: a loader of another build corrupts the C library's thread
+# bookkeeping (the second thread created hangs). The loader looks in /lib/<triplet> first,
+# so once the target's multiarch C and C++ libraries are installed (scripts/setup.sh) the
+# loader comes from the host root too; otherwise all come from the cross prefix.
+if(EXISTS /lib/${VENDOR_CROSS_TRIPLET}/libc.so.6
+   AND EXISTS /usr/lib/${VENDOR_CROSS_TRIPLET}/libstdc++.so.6)
+    set(VENDOR_CROSS_LOADER_ROOT /)
+else()
+    set(VENDOR_CROSS_LOADER_ROOT /usr/${VENDOR_CROSS_TRIPLET})
+endif()
 find_program(VENDOR_CROSS_EMULATOR ${VENDOR_CROSS_QEMU} REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${VENDOR_CROSS_EMULATOR} -L /usr/${VENDOR_CROSS_TRIPLET})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VENDOR_CROSS_EMULATOR} -L ${VENDOR_CROSS_LOADER_ROOT})

@@ -1,49 +1,52 @@
 #!/usr/bin/env bash
-# Builds kmsprobe for 64-bit ARM (aarch64-linux-gnu) and 32-bit ARM (arm-linux-gnueabihf)
-# with Debian's cross compilers, stages each beside the host's staging (out/vendor-arm64,
-# out/vendor-arm), and runs the ARM programs under qemu-user-static: the usage text, the "no
-# device found" path (this machine has no DRM device) and painted buffers, each compared
-# byte for byte with a host build of the same sources.
+# Runs kmsprobe built for 64-bit ARM (the arm64 variant, build/arm64) and 32-bit ARM
+# (arm-linux-gnueabihf, its own build here) under qemu-user-static: the usage text, the "no
+# device found" path (this machine has no DRM device) and painted buffers, each compared byte
+# for byte with the host's release build of the same sources. Builds what it runs first (only
+# the programs it needs in the release and arm64 builds) and stages the 32-bit ARM build in
+# out/vendor-arm; the arm64 variant stages out/vendor-arm64.
 #
-# usage: run-cross-checks.sh [BUILD_ROOT]   (default build/kmsprobe-cross)
+# usage: run-cross-checks.sh [--build-only]   (--build-only: build and stage the 32-bit ARM
+# build, no checks)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build_root=${1:-$root/build/kmsprobe-cross}
-source_dir="$root/kmsprobe/cross"
-
-declare -A toolchains=([host]="" [arm64]=aarch64-linux-gnu [arm]=arm-linux-gnueabihf)
+arm_build=$root/build/kmsprobe-cross/arm
 targets=(kmsprobe kmsprobe-paint)
 
-build() { # NAME
-    local dir="$build_root/$1" args=(-G Ninja -S "$source_dir" -B "$build_root/$1"
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-    [[ -z ${toolchains[$1]} ]] ||
-        args+=("-DCMAKE_TOOLCHAIN_FILE=$root/cmake/toolchains/${toolchains[$1]}.cmake")
-    cmake "${args[@]}" >/dev/null
-    cmake --build "$dir" --target "${targets[@]}" -- -j2 >/dev/null
+build_arm() {
+    cmake -G Ninja -S "$root/kmsprobe/cross" -B "$arm_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/toolchains/arm-linux-gnueabihf.cmake" >/dev/null
+    cmake --build "$arm_build" --target "${targets[@]}" >/dev/null
+    rm -rf "$root/out/vendor-arm"
+    cmake --install "$arm_build" --prefix "$root/out/vendor-arm" --component vendor >/dev/null
 }
 
-for name in host arm64 arm; do
-    start=$SECONDS
-    build "$name"
-    echo "built $name in $((SECONDS - start)) s"
+if [[ ${1:-} == --build-only ]]; then
+    build_arm
+    exit 0
+fi
+for variant in release arm64; do
+    bash "$root/scripts/build.sh" "$variant" "${targets[@]}" >/dev/null
 done
-for name in arm64 arm; do
-    rm -rf "$root/out/vendor-$name"
-    cmake --install "$build_root/$name" --prefix "$root/out/vendor-$name" --component vendor >/dev/null
-done
+build_arm
+declare -A builds=([host]=$root/build/release [arm64]=$root/build/arm64 [arm]=$arm_build)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Runs a program of one build (through its emulator) into $work/RESULT.{out,err,rc}; PROGRAM
-# is its path in the build folder.
+# is kmsprobe or paint.
 run() { # BUILD RESULT PROGRAM ARGS...
-    local build=$1 result=$2 program=$3 emulator rc=0
+    local build=$1 result=$2 program=$3 emulator=() path rc=0
     shift 3
-    read -r -a emulator <"$build_root/$build/emulator" || true
-    "${emulator[@]}" "$build_root/$build/$program" "$@" \
-        >"$work/$result.out" 2>"$work/$result.err" </dev/null || rc=$?
+    local -A programs=()
+    while IFS='=' read -r key value; do programs[$key]=$value; done \
+        <"${builds[$build]}/kmsprobe-cross-programs"
+    read -r -a emulator <<<"${programs[emulator]}" || true
+    path=${programs[$program]}
+    "${emulator[@]}" "$path" "$@" >"$work/$result.out" 2>"$work/$result.err" </dev/null || rc=$?
+    # The usage text names the program as it was started.
+    sed -i "s#$path#kmsprobe#" "$work/$result.err"
     echo "$rc" >"$work/$result.rc"
 }
 
@@ -66,16 +69,12 @@ check() { # WHAT ARCH RESULT_A RESULT_B [EXPECTED_RC]: same streams and status
 paint_cases=("YU12 smpte 641 481" "NV12 tiles 333 97" "XR24 smpte 640 480" "AR4H gradient 100 30"
     "RG16 tiles 257 13" "C8 smpte 70 36")
 for name in host arm64 arm; do
-    run "$name" "$name-usage" kmsprobe/kmsprobe -h
-    run "$name" "$name-nodevice" kmsprobe/kmsprobe
+    run "$name" "$name-usage" kmsprobe -h
+    run "$name" "$name-nodevice" kmsprobe
     for i in "${!paint_cases[@]}"; do
         read -r -a request <<<"${paint_cases[$i]}"
-        run "$name" "$name-paint-$i" kmsprobe-paint "${request[@]}"
+        run "$name" "$name-paint-$i" paint "${request[@]}"
     done
-done
-for name in host arm64 arm; do
-    # The usage text names the program as it was started.
-    sed -i "s#$build_root/$name/kmsprobe/kmsprobe#kmsprobe#" "$work/$name-usage.err"
 done
 for arch in arm64 arm; do
     check "usage text" "$arch" "$arch-usage" host-usage 0
