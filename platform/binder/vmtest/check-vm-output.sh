@@ -42,6 +42,11 @@ for test in RoundTripCarriesWordsAndText RefusedCallsReturnTheCalleeStatus \
     DeathIsReportedAndCallsFailWithDeadObject; do
     check "KernelTransport.$test passed" shows_match transport-test "^\[       OK \] KernelTransport\.$test "
 done
+check "the data-connection tests passed over the driver" ran_ok two-process-test
+for test in AllocationsArriveLaterThroughTheResponse RegistrationIsFollowedByIndications \
+    ConfigValuesVersionAndHash AKilledServiceGivesDeadObject TheDeviceStyleClientHearsTheServiceGo; do
+    check "TwoProcesses.$test passed" shows_match two-process-test "^\[       OK \] TwoProcesses\.$test "
+done
 # The driver logs commands that do not match its state: frees of buffers it did not hand this
 # process, acknowledgements nothing asked for, a second death request on a handle, references
 # changed on handles the process does not hold. Handle 0 is left out: a process may take it
@@ -60,6 +65,7 @@ check "the guest reached its end" grep -q '^@@@ guest done' <<<"$log"
 if ((failed)); then
     echo "--- transport-test output" >&2
     step_output transport-test >&2
+    step_output two-process-test >&2
     echo "--- context manager and kernel log" >&2
     step_output context-manager >&2
     step_output kernel-log | grep -i binder | head -n 40 >&2 || true

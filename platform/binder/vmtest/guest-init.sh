@@ -45,6 +45,7 @@ step load-driver load_driver
 step devices list_devices
 step context-manager start_manager
 step transport-test timeout 180 binder-kernel-transport-test
+step two-process-test timeout 300 "$(cat /two-process-tests)"
 grep -q binder.nobench /proc/cmdline || step roundtrip-bench timeout 300 binder-roundtrip-bench
 step kernel-log dmesg
 echo "@@@ guest done"
