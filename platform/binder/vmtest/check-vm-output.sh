@@ -59,6 +59,10 @@ if ((bench)); then
     for line in "bare round trip" "kernel transport round trip" "ratio kernel transport / bare"; do
         check "the benchmark printed its $line" shows_match roundtrip-bench "^$line: [0-9.]+"
     done
+    check "the call benchmark ran" ran_ok kernel-call-bench
+    for line in "ratio driver call / bare" "ratio driver call / socket session call"; do
+        check "the call benchmark printed its $line" shows_match kernel-call-bench "^$line: [0-9.]+"
+    done
 fi
 check "the guest reached its end" grep -q '^@@@ guest done' <<<"$log"
 
@@ -71,5 +75,6 @@ if ((failed)); then
     step_output kernel-log | grep -i binder | head -n 40 >&2 || true
 fi
 step_output roundtrip-bench
+step_output kernel-call-bench
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -46,7 +46,10 @@ step devices list_devices
 step context-manager start_manager
 step transport-test timeout 180 binder-kernel-transport-test
 step two-process-test timeout 300 "$(cat /two-process-tests)"
-grep -q binder.nobench /proc/cmdline || step roundtrip-bench timeout 300 binder-roundtrip-bench
+if ! grep -q binder.nobench /proc/cmdline; then
+    step roundtrip-bench timeout 300 binder-roundtrip-bench
+    step kernel-call-bench timeout 300 "$(cat /kernel-call-bench)"
+fi
 step kernel-log dmesg
 echo "@@@ guest done"
 poweroff -f
