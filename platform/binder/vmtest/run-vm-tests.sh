@@ -31,7 +31,10 @@ programs=("$build/platform/binder/kernel/binder-servicemanager"
 # the machine; they sit at their build paths there, where the tests look for each other.
 dc="$build/dataconnection/tests"
 placed=("$dc/dataconnection_two_process_tests" "$dc/dataconnection_test_service"
-    "$dc/dataconnection_demo_client" "$build/dataconnection/bench/dataconnection_kernel_call_bench")
+    "$dc/dataconnection_demo_client")
+bench=${BINDER_VM_BENCH:-1}
+call_bench="$build/dataconnection/bench/dataconnection_kernel_call_bench"
+((bench)) && placed+=("$call_bench")
 for program in "${programs[@]}" "${placed[@]}"; do
     [[ -x $program ]] || { echo "run-vm-tests: not built: $program" >&2; exit 1; }
 done
@@ -68,7 +71,7 @@ vintf="$root/dataconnection/vintf"
 mkdir -p "$rootfs$vintf" "$rootfs$root/dataconnection/tests"
 cp "$vintf"/*.xml "$rootfs$vintf/"
 echo "$dc/dataconnection_two_process_tests" >"$rootfs/two-process-tests"
-echo "$build/dataconnection/bench/dataconnection_kernel_call_bench" >"$rootfs/kernel-call-bench"
+echo "$call_bench" >"$rootfs/kernel-call-bench"
 # ldd lists "name => /path (address)" and the loader as "/path (address)"; static programs
 # list nothing.
 for lib in $(for program in "${programs[@]}" "${placed[@]}"; do ldd "$program" 2>/dev/null || true; done |
@@ -79,7 +82,6 @@ done
 (cd "$rootfs" && find . -print0 | cpio --null -o -H newc --quiet) >"$work/initramfs.cpio"
 
 append="console=ttyS0 quiet loglevel=1 panic=-1 rdinit=/init"
-bench=${BINDER_VM_BENCH:-1}
 ((bench)) || append+=" binder.nobench"
 qemu=(qemu-system-x86_64 -accel tcg -m 512 -smp 1 -nodefaults -no-reboot -display none -vga none
     -kernel "$kernel_dir/vmlinuz" -initrd "$work/initramfs.cpio")
