@@ -109,7 +109,9 @@ class kernel_endpoint : public remote_endpoint,
             if (!in.readBinder(&object) || object.isNull() || !in.readString16(&descriptor) ||
                 !in.readInt32(&stable) || stable < 0 || stable > 1)
                 return STATUS_BAD_VALUE;
-            out->objects.push_back(to_ndk(object, std::move(descriptor), stable == 1));
+            AIBinder* binder = to_ndk(object, std::move(descriptor), stable == 1);
+            if (binder == nullptr) return STATUS_BAD_VALUE;
+            out->objects.push_back(binder);
         }
         return in.position() == in.size() - sizeof(own) ? STATUS_OK : STATUS_BAD_VALUE;
     }
@@ -175,11 +177,13 @@ class kernel_endpoint : public remote_endpoint,
         return status;
     }
 
+    // Null for a node this layer did not make.
     AIBinder* local_binder(const kbinder::LocalNode& node) {
         std::lock_guard<std::mutex> lock(mutex_);
-        AIBinder* binder = nodes_.at(&node);
-        AIBinder_incStrong(binder);
-        return binder;
+        auto it = nodes_.find(&node);
+        if (it == nodes_.end()) return nullptr;
+        AIBinder_incStrong(it->second);
+        return it->second;
     }
 
     std::shared_ptr<kbinder::RemoteRef> remote_ref(AIBinder* binder) {
@@ -188,19 +192,17 @@ class kernel_endpoint : public remote_endpoint,
         return it != remotes_.end() && it->second.binder == binder ? it->second.ref : nullptr;
     }
 
-    // Forgets nodes that are gone, once the table has doubled since the last time.
+    // Forgets nodes that are gone, once the tables have doubled since the last time.
     void sweep_locals() {
-        if (locals_.size() < 2 * swept_size_) return;
-        for (auto it = locals_.begin(); it != locals_.end();) {
-            if (it->second.expired()) {
-                for (auto n = nodes_.begin(); n != nodes_.end();)
-                    n = n->second == it->first ? nodes_.erase(n) : std::next(n);
-                it = locals_.erase(it);
-            } else {
-                ++it;
-            }
+        if (nodes_.size() < 2 * swept_size_) return;
+        for (auto it = nodes_.begin(); it != nodes_.end();) {
+            auto local = locals_.find(it->second);
+            const bool current = local != locals_.end() && local->second.lock().get() == it->first;
+            it = current ? std::next(it) : nodes_.erase(it);
         }
-        swept_size_ = std::max<size_t>(16, locals_.size());
+        for (auto it = locals_.begin(); it != locals_.end();)
+            it = it->second.expired() ? locals_.erase(it) : std::next(it);
+        swept_size_ = std::max<size_t>(16, nodes_.size());
     }
 
     std::shared_ptr<kbinder::KernelProcess> process_;
