@@ -42,6 +42,10 @@ for test in RoundTripCarriesWordsAndText RefusedCallsReturnTheCalleeStatus \
     DeathIsReportedAndCallsFailWithDeadObject; do
     check "KernelTransport.$test passed" shows_match transport-test "^\[       OK \] KernelTransport\.$test "
 done
+check "the NDK layer's tests passed over the driver" ran_ok ndk-test
+for test in BinderKeepsItsIdentityBothWays ParcelsWhoseDriverFormDoesNotAddUpAreRefused; do
+    check "OverTheDriver.$test passed" shows_match ndk-test "^\[       OK \] OverTheDriver\.$test "
+done
 check "the data-connection tests passed over the driver" ran_ok two-process-test
 for test in AllocationsArriveLaterThroughTheResponse RegistrationIsFollowedByIndications \
     ConfigValuesVersionAndHash AKilledServiceGivesDeadObject TheDeviceStyleClientHearsTheServiceGo; do
@@ -69,6 +73,7 @@ check "the guest reached its end" grep -q '^@@@ guest done' <<<"$log"
 if ((failed)); then
     echo "--- transport-test output" >&2
     step_output transport-test >&2
+    step_output ndk-test >&2
     step_output two-process-test >&2
     echo "--- context manager and kernel log" >&2
     step_output context-manager >&2

@@ -45,6 +45,7 @@ step load-driver load_driver
 step devices list_devices
 step context-manager start_manager
 step transport-test timeout 180 binder-kernel-transport-test
+step ndk-test timeout 120 "$(cat /ndk-test)"
 step two-process-test timeout 300 "$(cat /two-process-tests)"
 if ! grep -q binder.nobench /proc/cmdline; then
     step roundtrip-bench timeout 300 binder-roundtrip-bench

@@ -27,10 +27,11 @@ timeout_s=${BINDER_VM_TIMEOUT:-600}
 programs=("$build/platform/binder/kernel/binder-servicemanager"
     "$build/platform/binder/vmtest/binder-kernel-transport-test"
     "$build/platform/binder/vmtest/binder-roundtrip-bench")
-# The data-connection programs run through the NDK layer, which picks the kernel's device in
-# the machine; they sit at their build paths there, where the tests look for each other.
+# The programs on the NDK layer, which picks the kernel's device in the machine, sit at their
+# build paths there, where their libraries and the tests' helpers are found.
 dc="$build/dataconnection/tests"
-placed=("$dc/dataconnection_two_process_tests" "$dc/dataconnection_test_service"
+ndk_test="$build/platform/binder/vmtest/binder-ndk-kernel-test"
+placed=("$ndk_test" "$dc/dataconnection_two_process_tests" "$dc/dataconnection_test_service"
     "$dc/dataconnection_demo_client")
 bench=${BINDER_VM_BENCH:-1}
 call_bench="$build/dataconnection/bench/dataconnection_kernel_call_bench"
@@ -72,6 +73,7 @@ mkdir -p "$rootfs$vintf" "$rootfs$root/dataconnection/tests"
 cp "$vintf"/*.xml "$rootfs$vintf/"
 echo "$dc/dataconnection_two_process_tests" >"$rootfs/two-process-tests"
 echo "$call_bench" >"$rootfs/kernel-call-bench"
+echo "$ndk_test" >"$rootfs/ndk-test"
 # ldd lists "name => /path (address)" and the loader as "/path (address)"; static programs
 # list nothing.
 for lib in $(for program in "${programs[@]}" "${placed[@]}"; do ldd "$program" 2>/dev/null || true; done |
