@@ -240,6 +240,12 @@ bool kernel_transport_present() { return endpoint() != nullptr; }
 binder_exception_t kernel_add_service(AIBinder* binder, const char* instance) {
     kernel_endpoint* e = endpoint();
     if (binder->remote != nullptr) return EX_ILLEGAL_ARGUMENT;
+    // A live process serving the name keeps it, as over the socket sessions; a dead one's
+    // registration answers nothing and is replaced.
+    if (AIBinder* serving = kernel_check_service(instance, false)) {
+        AIBinder_decStrong(serving);
+        return EX_ILLEGAL_STATE;
+    }
     return kbinder::addService(e->process(), instance, e->local_node(binder)) == STATUS_OK
                ? EX_NONE
                : EX_ILLEGAL_STATE;

@@ -43,7 +43,8 @@ for test in RoundTripCarriesWordsAndText RefusedCallsReturnTheCalleeStatus \
     check "KernelTransport.$test passed" shows_match transport-test "^\[       OK \] KernelTransport\.$test "
 done
 check "the NDK layer's tests passed over the driver" ran_ok ndk-test
-for test in BinderKeepsItsIdentityBothWays ParcelsWhoseDriverFormDoesNotAddUpAreRefused; do
+for test in BinderKeepsItsIdentityBothWays ALiveServiceKeepsItsName \
+    ParcelsWhoseDriverFormDoesNotAddUpAreRefused; do
     check "OverTheDriver.$test passed" shows_match ndk-test "^\[       OK \] OverTheDriver\.$test "
 done
 check "the data-connection tests passed over the driver" ran_ok two-process-test

@@ -91,6 +91,16 @@ TEST_F(OverTheDriver, BinderKeepsItsIdentityBothWays) {
     AIBinder_decStrong(local);
 }
 
+TEST_F(OverTheDriver, ALiveServiceKeepsItsName) {
+    AIBinder* rival = AIBinder_new(echo_class(), nullptr);
+    AIBinder_markVintfStability(rival);
+    EXPECT_EQ(AServiceManager_addService(rival, instance), EX_ILLEGAL_STATE);
+    AIBinder* found = AServiceManager_checkService(instance);
+    EXPECT_EQ(found, service_);
+    AIBinder_decStrong(found);
+    AIBinder_decStrong(rival);
+}
+
 TEST_F(OverTheDriver, ParcelsWhoseDriverFormDoesNotAddUpAreRefused) {
     std::string error;
     auto raw = kbinder::KernelProcess::open("/dev/vndbinder", 1, &error);
