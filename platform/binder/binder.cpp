@@ -43,6 +43,7 @@ namespace binder_detail {
 binder_status_t transact_local(AIBinder* binder, transaction_code_t code, const AParcel& in,
                                AParcel& out) {
     if (code == PING_TRANSACTION) return STATUS_OK;
+    if (code == interface_transaction) return write_utf8(&out, binder->clazz.load()->descriptor);
     if (code < FIRST_CALL_TRANSACTION || code > LAST_CALL_TRANSACTION)
         return STATUS_UNKNOWN_TRANSACTION;
     const AIBinder_Class* clazz = binder->clazz.load();
@@ -130,7 +131,14 @@ AIBinder* AIBinder_new(const AIBinder_Class* clazz, void* args) {
 bool AIBinder_isRemote(const AIBinder* binder) { return binder->remote != nullptr; }
 
 bool AIBinder_isAlive(const AIBinder* binder) {
-    return binder->remote == nullptr || binder->remote->alive();
+    if (binder->remote == nullptr) return true;
+    {
+        // A transport that tells deaths per binder marks the binder itself.
+        auto* mutable_binder = const_cast<AIBinder*>(binder);
+        std::lock_guard<std::mutex> lock(mutable_binder->death_mutex);
+        if (mutable_binder->died) return false;
+    }
+    return binder->remote->alive();
 }
 
 binder_status_t AIBinder_ping(AIBinder* binder) {

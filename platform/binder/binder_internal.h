@@ -159,6 +159,9 @@ struct AParcel {
 
 namespace binder_detail {
 
+// The system call that asks an object for its interface descriptor ('_NTF').
+constexpr transaction_code_t interface_transaction = 0x5f4e5446;
+
 // Largest parcel data: writes beyond it fail with STATUS_NO_MEMORY.
 constexpr size_t max_parcel_size = 16u << 20;
 

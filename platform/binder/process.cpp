@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "binder_internal.h"
+#include "kernel_transport.h"
 
 namespace {
 
@@ -43,10 +44,18 @@ bool ABinderProcess_setThreadPoolMaxThreadCount(uint32_t numThreads) {
 }
 
 void ABinderProcess_startThreadPool(void) {
+    if (binder_detail::kernel_transport_present()) {
+        binder_detail::kernel_start_thread_pool();
+        return;
+    }
     // Sessions start their threads as they come; there is nothing more to start.
 }
 
 void ABinderProcess_joinThreadPool(void) {
+    if (binder_detail::kernel_transport_present()) {
+        binder_detail::kernel_join_thread_pool();
+        return;
+    }
     // The sessions' threads serve; this one stays with them for the life of the process.
     std::mutex mutex;
     std::condition_variable never;

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "kernel_transport.h"
 #include "socket_session.h"
 
 namespace {
@@ -150,6 +151,8 @@ binder_exception_t AServiceManager_addService(AIBinder* binder, const char* inst
     std::string path;
     if (binder == nullptr || !AIBinder_isVintfStable(binder) || !socket_path(instance, &path))
         return EX_ILLEGAL_ARGUMENT;
+    if (binder_detail::kernel_transport_present())
+        return binder_detail::kernel_add_service(binder, instance);
     registry& r = registry_in_use();
     std::lock_guard<std::mutex> lock(r.mutex);
     if (r.served.count(instance) != 0) return EX_ILLEGAL_ARGUMENT;
@@ -170,6 +173,8 @@ binder_exception_t AServiceManager_addService(AIBinder* binder, const char* inst
 AIBinder* AServiceManager_checkService(const char* instance) {
     std::string path;
     if (!socket_path(instance, &path)) return nullptr;
+    if (binder_detail::kernel_transport_present())
+        return binder_detail::kernel_check_service(instance, false);
     registry& r = registry_in_use();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.served.find(instance);
@@ -183,6 +188,12 @@ AIBinder* AServiceManager_checkService(const char* instance) {
 AIBinder* AServiceManager_waitForService(const char* instance) {
     std::string path;
     if (!socket_path(instance, &path)) return nullptr;
+    if (binder_detail::kernel_transport_present()) {
+        for (;;) {
+            if (AIBinder* binder = binder_detail::kernel_check_service(instance, true))
+                return binder;
+        }
+    }
     auto pause = std::chrono::milliseconds(5);
     for (;;) {
         if (AIBinder* binder = AServiceManager_checkService(instance)) return binder;

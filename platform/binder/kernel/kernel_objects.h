@@ -11,6 +11,14 @@ class KernelProcess;
 class KernelParcel;
 class ReceivedParcel;
 
+// The process and user a served call comes from, as the driver reports them.
+struct Caller {
+    int32_t pid;
+    uint32_t uid;
+};
+// The caller of the transaction this thread is serving; null when it serves none.
+const Caller* currentCaller();
+
 // Serves one incoming transaction. Returns a status; for a two-way call the reply parcel is
 // sent when it is STATUS_OK, the status alone otherwise.
 using TransactionHandler =

@@ -19,6 +19,11 @@ void KernelParcel::writeInt32(int32_t value) {
     data_.insert(data_.end(), bytes, bytes + sizeof(value));
 }
 
+void KernelParcel::writeBytes(const void* bytes, size_t size) {
+    const auto* first = static_cast<const uint8_t*>(bytes);
+    data_.insert(data_.end(), first, first + size);
+}
+
 bool KernelParcel::writeString16(const std::string& utf8) {
     std::u16string units;
     if (!binder_detail::utf8_to_utf16(utf8.data(), utf8.size(), &units)) return false;

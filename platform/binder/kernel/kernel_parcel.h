@@ -25,6 +25,8 @@ struct BinderObject {
 class KernelParcel {
   public:
     void writeInt32(int32_t value);
+    // Bytes laid out by another parcel format, carried as they are.
+    void writeBytes(const void* bytes, size_t size);
     // False (and nothing written) for text that is not UTF-8.
     bool writeString16(const std::string& utf8);
     // A presence word, then the object's record when there is one.
@@ -55,6 +57,13 @@ class ReceivedParcel {
 
     size_t size() const { return data_.size(); }
     size_t position() const { return position_; }
+    const uint8_t* bytes() const { return data_.data(); }
+    // Moves the position; false (and unmoved) past the end.
+    bool seek(size_t position) {
+        if (position > data_.size()) return false;
+        position_ = position;
+        return true;
+    }
 
   private:
     std::vector<uint8_t> data_;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace kbinder {
 
@@ -58,12 +59,15 @@ struct PendingCommands {
     ~PendingCommands() { writeOut(); }
 };
 thread_local PendingCommands t_pending;
+thread_local const Caller* t_caller = nullptr;
 
 // Every read starts with BR_NOOP and a call's whole exchange is a few returns; a transaction
 // is always the last return of a read, so nothing is left behind when one is served.
 constexpr size_t kReadSize = 256;
 
 }  // namespace
+
+const Caller* currentCaller() { return t_caller; }
 
 struct KernelProcess::Call {
     bool oneway = false;
@@ -394,9 +398,12 @@ void KernelProcess::serve(const binder_transaction_data& tr) {
     bool readable = receive(tr, &data);
     std::shared_ptr<LocalNode> node = findNode(tr.target.ptr);
     KernelParcel reply;
+    const Caller caller{tr.sender_pid, tr.sender_euid};
+    const Caller* outer = std::exchange(t_caller, &caller);
     int32_t status = !readable ? STATUS_BAD_VALUE
                      : node    ? node->handle(tr.code, data, &reply)
                                : STATUS_DEAD_OBJECT;
+    t_caller = outer;
     if (tr.flags & TF_ONE_WAY) return;
     registerNodes(reply);
     binder_transaction_data answer{};

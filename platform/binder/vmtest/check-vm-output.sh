@@ -42,6 +42,16 @@ for test in RoundTripCarriesWordsAndText RefusedCallsReturnTheCalleeStatus \
     DeathIsReportedAndCallsFailWithDeadObject; do
     check "KernelTransport.$test passed" shows_match transport-test "^\[       OK \] KernelTransport\.$test "
 done
+check "the NDK layer's tests passed over the driver" ran_ok ndk-test
+for test in BinderKeepsItsIdentityBothWays ALiveServiceKeepsItsName \
+    ParcelsWhoseDriverFormDoesNotAddUpAreRefused; do
+    check "OverTheDriver.$test passed" shows_match ndk-test "^\[       OK \] OverTheDriver\.$test "
+done
+check "the data-connection tests passed over the driver" ran_ok two-process-test
+for test in AllocationsArriveLaterThroughTheResponse RegistrationIsFollowedByIndications \
+    ConfigValuesVersionAndHash AKilledServiceGivesDeadObject TheDeviceStyleClientHearsTheServiceGo; do
+    check "TwoProcesses.$test passed" shows_match two-process-test "^\[       OK \] TwoProcesses\.$test "
+done
 # The driver logs commands that do not match its state: frees of buffers it did not hand this
 # process, acknowledgements nothing asked for, a second death request on a handle, references
 # changed on handles the process does not hold. Handle 0 is left out: a process may take it
@@ -54,16 +64,23 @@ if ((bench)); then
     for line in "bare round trip" "kernel transport round trip" "ratio kernel transport / bare"; do
         check "the benchmark printed its $line" shows_match roundtrip-bench "^$line: [0-9.]+"
     done
+    check "the call benchmark ran" ran_ok kernel-call-bench
+    for line in "ratio driver call / bare" "ratio driver call / socket session call"; do
+        check "the call benchmark printed its $line" shows_match kernel-call-bench "^$line: [0-9.]+"
+    done
 fi
 check "the guest reached its end" grep -q '^@@@ guest done' <<<"$log"
 
 if ((failed)); then
     echo "--- transport-test output" >&2
     step_output transport-test >&2
+    step_output ndk-test >&2
+    step_output two-process-test >&2
     echo "--- context manager and kernel log" >&2
     step_output context-manager >&2
     step_output kernel-log | grep -i binder | head -n 40 >&2 || true
 fi
 step_output roundtrip-bench
+step_output kernel-call-bench
 echo "$passed passed, $failed failed"
 ((failed == 0))

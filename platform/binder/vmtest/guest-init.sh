@@ -45,7 +45,12 @@ step load-driver load_driver
 step devices list_devices
 step context-manager start_manager
 step transport-test timeout 180 binder-kernel-transport-test
-grep -q binder.nobench /proc/cmdline || step roundtrip-bench timeout 300 binder-roundtrip-bench
+step ndk-test timeout 120 "$(cat /ndk-test)"
+step two-process-test timeout 300 "$(cat /two-process-tests)"
+if ! grep -q binder.nobench /proc/cmdline; then
+    step roundtrip-bench timeout 300 binder-roundtrip-bench
+    step kernel-call-bench timeout 300 "$(cat /kernel-call-bench)"
+fi
 step kernel-log dmesg
 echo "@@@ guest done"
 poweroff -f

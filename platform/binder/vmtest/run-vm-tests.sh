@@ -18,7 +18,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
-build=${1:?usage: run-vm-tests.sh BUILD_DIR}
+build=$(cd "${1:?usage: run-vm-tests.sh BUILD_DIR}" && pwd)
 cache_home=${XDG_CACHE_HOME:-${HOME:-/root}/.cache}
 kernel_cache=${KMSPROBE_VM_CACHE:-$cache_home/kmsprobe-vm}
 module_cache=${BINDER_VM_CACHE:-$cache_home/binder-vm}
@@ -27,7 +27,16 @@ timeout_s=${BINDER_VM_TIMEOUT:-600}
 programs=("$build/platform/binder/kernel/binder-servicemanager"
     "$build/platform/binder/vmtest/binder-kernel-transport-test"
     "$build/platform/binder/vmtest/binder-roundtrip-bench")
-for program in "${programs[@]}"; do
+# The programs on the NDK layer, which picks the kernel's device in the machine, sit at their
+# build paths there, where their libraries and the tests' helpers are found.
+dc="$build/dataconnection/tests"
+ndk_test="$build/platform/binder/vmtest/binder-ndk-kernel-test"
+placed=("$ndk_test" "$dc/dataconnection_two_process_tests" "$dc/dataconnection_test_service"
+    "$dc/dataconnection_demo_client")
+bench=${BINDER_VM_BENCH:-1}
+call_bench="$build/dataconnection/bench/dataconnection_kernel_call_bench"
+((bench)) && placed+=("$call_bench")
+for program in "${programs[@]}" "${placed[@]}"; do
     [[ -x $program ]] || { echo "run-vm-tests: not built: $program" >&2; exit 1; }
 done
 
@@ -55,9 +64,19 @@ cp "$(command -v busybox)" "$rootfs/bin/busybox"
 install -m 755 "$here/guest-init.sh" "$rootfs/init"
 cp "$module" "$rootfs/lib/modules/binder_linux.ko"
 install -m 755 "${programs[@]}" "$rootfs/bin/"
+for program in "${placed[@]}"; do
+    install -D -m 755 "$program" "$rootfs$program"
+done
+vintf="$root/dataconnection/vintf"
+# The tests name the folder through their own source folder.
+mkdir -p "$rootfs$vintf" "$rootfs$root/dataconnection/tests"
+cp "$vintf"/*.xml "$rootfs$vintf/"
+echo "$dc/dataconnection_two_process_tests" >"$rootfs/two-process-tests"
+echo "$call_bench" >"$rootfs/kernel-call-bench"
+echo "$ndk_test" >"$rootfs/ndk-test"
 # ldd lists "name => /path (address)" and the loader as "/path (address)"; static programs
 # list nothing.
-for lib in $(for program in "${programs[@]}"; do ldd "$program" 2>/dev/null || true; done |
+for lib in $(for program in "${programs[@]}" "${placed[@]}"; do ldd "$program" 2>/dev/null || true; done |
     awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// && $2 ~ /^\(/ { print $1 }' | sort -u); do
     mkdir -p "$rootfs$(dirname "$lib")"
     cp -L "$lib" "$rootfs$lib"
@@ -65,7 +84,6 @@ done
 (cd "$rootfs" && find . -print0 | cpio --null -o -H newc --quiet) >"$work/initramfs.cpio"
 
 append="console=ttyS0 quiet loglevel=1 panic=-1 rdinit=/init"
-bench=${BINDER_VM_BENCH:-1}
 ((bench)) || append+=" binder.nobench"
 qemu=(qemu-system-x86_64 -accel tcg -m 512 -smp 1 -nodefaults -no-reboot -display none -vga none
     -kernel "$kernel_dir/vmlinuz" -initrd "$work/initramfs.cpio")
