@@ -96,7 +96,7 @@ wait_for_slot() {
 }
 # Longest first, so the last pair ends close together.
 extras=()
-for first in fuzz kmsprobe-vm arm64; do
+for first in fuzz binder-vm kmsprobe-vm arm64; do
     [[ -e scripts/test.d/$first.sh ]] && extras+=("scripts/test.d/$first.sh")
 done
 for extra in scripts/test.d/*.sh; do
