@@ -7,6 +7,8 @@
 #include <fm_radio/radio_control.h>
 #include <linux/videodev2.h>
 #include <string.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -73,6 +75,21 @@ struct Driver {
 
     void post(std::initializer_list<uint8_t> codes) {
         events.insert(events.end(), codes.begin(), codes.end());
+        eventsChanged();
+    }
+
+    // Each radio descriptor is an event counter that polls readable while event codes wait,
+    // as the radio's own descriptor does. Raw system calls: read and write of these
+    // descriptors are the driver's own.
+    void eventsChanged() {
+        uint64_t value = 1;
+        for (int fd : fds) {
+            if (!events.empty()) {
+                syscall(SYS_write, fd, &value, sizeof(value));
+            } else {
+                syscall(SYS_read, fd, &value, sizeof(value));
+            }
+        }
         events_posted.notify_all();
     }
 };
@@ -233,6 +250,7 @@ int open(int placeholder_fd) {
     if (!ok) return fail(ENOENT);
     d.fds.insert(placeholder_fd);
     g_open_count.fetch_add(1, std::memory_order_release);
+    d.eventsChanged();
     return placeholder_fd;
 }
 
@@ -303,6 +321,7 @@ ssize_t read(int fd, void* buf, size_t count) {
             out[n++] = d.events.front();
             d.events.pop_front();
         }
+        d.eventsChanged();
         d.record(Op::Read, index, static_cast<int64_t>(n), true);
         return static_cast<ssize_t>(n);
     }
@@ -340,7 +359,7 @@ void reset() {
     d.applied.clear();
     d.reactions = true;
     d.requests.clear();
-    d.events_posted.notify_all();
+    d.eventsChanged();
 }
 
 #define FM_RADIO_LOCKED(d) \
@@ -400,7 +419,7 @@ void setBuffer(unsigned index, std::vector<uint8_t> bytes) {
 void postEvents(std::vector<uint8_t> codes) {
     FM_RADIO_LOCKED(d);
     d.events.insert(d.events.end(), codes.begin(), codes.end());
-    d.events_posted.notify_all();
+    d.eventsChanged();
 }
 
 size_t pendingEvents() {
