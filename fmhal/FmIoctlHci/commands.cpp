@@ -371,6 +371,7 @@ int answerOkCommand() { return answerOk(); }
 
 constexpr auto CC = ShortAnswer::CommandComplete;
 constexpr auto CS = ShortAnswer::CommandStatus;
+constexpr auto SEARCH = ShortAnswer::FailedSearch;
 
 // Sorted by opcode.
 const FmCommand kCommands[] = {
@@ -384,8 +385,8 @@ const FmCommand kCommands[] = {
     {0x4C08, 1, FmIoctlHal::FmSetSignalThreshold, CC},
     {0x4C09, 0, answerOkCommand, CC},
     {0x4C0A, 0, FmIoctlHal::fmGetStationParamReq, CC},
-    {0x4C0E, 3, FmIoctlHal::FmSearchStations, CS},
-    {0x4C0F, 6, FmIoctlHal::fmSearchRdsStations, CS},
+    {0x4C0E, 3, FmIoctlHal::FmSearchStations, SEARCH},
+    {0x4C0F, 6, FmIoctlHal::fmSearchRdsStations, SEARCH},
     {0x4C10, 2, FmIoctlHal::fmSearchList, CS},
     {0x4C11, 0, FmIoctlHal::FmCancelSearch, CC},
     {0x4C12, 4, FmIoctlHal::FmRdsGrpMaskReq, CC},

@@ -37,10 +37,13 @@ void executeRunningCommand(fm_hal_state_t* hal) {
         // Too short for its handler: answered as failed without touching the device.
         FMLOGE("opcode 0x%x needs %zu parameter bytes, got %zu", opcode, command->param_bytes,
                param_bytes);
-        if (command->short_answer == ShortAnswer::CommandStatus) {
-            FmIoctlHal::commandStatusEvent(opcode, FM_STATUS_FAILED);
-        } else {
+        if (command->short_answer == ShortAnswer::CommandComplete) {
             FmIoctlHal::commandCompleteEvent(opcode, FM_STATUS_FAILED);
+        } else {
+            FmIoctlHal::commandStatusEvent(opcode, FM_STATUS_FAILED);
+        }
+        if (command->short_answer == ShortAnswer::FailedSearch) {
+            FmIoctlHal::fmSeekCompleteEvent(hal->radio_fd);
         }
         ret = -1;
     } else {
