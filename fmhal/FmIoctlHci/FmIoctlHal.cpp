@@ -66,9 +66,14 @@ Return<void> FmIoctlHal::initialize(const sp<IFmHciCallbacks>& cb) {
         FMLOGE("%s Callback is Null", "initialize");
         return Return<void>();
     }
-    std::lock_guard<std::mutex> lifecycle(g_lifecycle_lock);
+    std::unique_lock<std::mutex> lifecycle(g_lifecycle_lock);
     if (fmhal != nullptr) {
         FMLOGE("%s already initialized, close first", "initialize");
+        lifecycle.unlock();
+        // The client waits for a completion: tell it that this one failed.
+        if (!cb->initializationComplete(Status::INITIALIZATION_ERROR).isOk()) {
+            FMLOGE("%s:Unable to call initializationComplete(ERR)", "initialize");
+        }
         return Return<void>();
     }
     event_cb = cb;
@@ -86,6 +91,7 @@ Return<void> FmIoctlHal::initialize(const sp<IFmHciCallbacks>& cb) {
     } catch (const std::system_error&) {
         __android_log_assert(nullptr, FM_LOG_TAG, "thread constructor failed");
     }
+    death_recipient_->hold(this);
     death_recipient_->setHasDied(false);
     cb->linkToDeath(death_recipient_, 0);
     unlink_cb_ = makeUnlinkAction<FmIoctlDeathRecipient>(cb, ANDROID_LOG_DEBUG);
@@ -137,6 +143,7 @@ Return<void> FmIoctlHal::sendHciCommand(const hidl_vec<uint8_t>& packet) {
 
 Return<void> FmIoctlHal::close() {
     FMLOGD("%s:", "close");
+    const sp<FmIoctlHal> keep = death_recipient_->release();  // alive until close returns
     // One close at a time: the client's death may come while the service closes.
     std::lock_guard<std::mutex> lifecycle(g_lifecycle_lock);
     fm_hal_state_t* hal = nullptr;

@@ -66,6 +66,8 @@ class ServiceHost {
     void initialize();
     void send(const std::vector<uint8_t>& packet);
     void close();
+    // The service lets go of the HAL without closing it.
+    void drop() { hal_ = nullptr; }
     // The client process dies: the death recipients it holds are told. A fresh client object
     // serves the next initialize.
     size_t killClient();
