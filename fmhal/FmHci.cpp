@@ -39,6 +39,7 @@ Return<void> FmHci::initialize(const sp<IFmHciCallbacks>& cb) {
         return Return<void>();
     }
     event_cb_ = cb;
+    death_recipient_->hold(this);
     death_recipient_->setHasDied(false);
     cb->linkToDeath(death_recipient_, 0);
 
@@ -93,6 +94,7 @@ void FmHci::sendDataToController(int type, const hidl_vec<uint8_t>& packet) {
 
 Return<void> FmHci::close() {
     FMLOGI("close");
+    const sp<FmHci> keep = death_recipient_->release();  // alive until close returns
     DataHandler::CleanUp(kProtocolFm);
     if (unlink_cb_) unlink_cb_(death_recipient_);
     return Return<void>();

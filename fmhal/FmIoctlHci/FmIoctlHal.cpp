@@ -10,6 +10,7 @@
 
 #include "../death_link.h"
 #include "../hal_log.h"
+#include "reader_lifetime.h"
 
 namespace vendor::zenk::hardware::fm::V1_0::implementation {
 
@@ -20,6 +21,12 @@ sp<IFmHciCallbacks> FmIoctlHal::event_cb;
 bool socIs(const char* prefix) { return strncmp(SocName, prefix, strlen(prefix)) == 0; }
 
 namespace {
+// Serialises initialize and close, which may come from the service and the client's death
+// at once.
+std::mutex g_lifecycle_lock;
+// Guards the record pointer against a command call still in flight while close frees it.
+std::mutex g_record_lock;
+
 // Puts a copy of `bytes` into the slot, replacing a command the worker has not taken.
 // Called with cmd_lock held.
 bool postCommand(fm_hal_state_t* hal, const uint8_t* bytes, size_t len, const char* caller) {
@@ -59,21 +66,32 @@ Return<void> FmIoctlHal::initialize(const sp<IFmHciCallbacks>& cb) {
         FMLOGE("%s Callback is Null", "initialize");
         return Return<void>();
     }
+    std::unique_lock<std::mutex> lifecycle(g_lifecycle_lock);
     if (fmhal != nullptr) {
         FMLOGE("%s already initialized, close first", "initialize");
+        lifecycle.unlock();
+        // The client waits for a completion: tell it that this one failed.
+        if (!cb->initializationComplete(Status::INITIALIZATION_ERROR).isOk()) {
+            FMLOGE("%s:Unable to call initializationComplete(ERR)", "initialize");
+        }
         return Return<void>();
     }
     event_cb = cb;
-    fmhal = new (std::nothrow) fm_hal_state_t();
-    if (fmhal == nullptr) {
+    auto* hal = new (std::nothrow) fm_hal_state_t();
+    if (hal == nullptr) {
         FMLOGE("%s fmhal allocation failed", "initialize");
         return Return<void>();
     }
+    {
+        std::lock_guard<std::mutex> record(g_record_lock);
+        fmhal = hal;
+    }
     try {
-        fmhal->ioctl_thread = std::thread(fmDoIoctlThread);
+        hal->ioctl_thread = std::thread(fmDoIoctlThread);
     } catch (const std::system_error&) {
         __android_log_assert(nullptr, FM_LOG_TAG, "thread constructor failed");
     }
+    death_recipient_->hold(this);
     death_recipient_->setHasDied(false);
     cb->linkToDeath(death_recipient_, 0);
     unlink_cb_ = makeUnlinkAction<FmIoctlDeathRecipient>(cb, ANDROID_LOG_DEBUG);
@@ -84,7 +102,10 @@ int FmIoctlHal::initializationCompleteCallBack(int status) {
     if (status == 0) {
         // A close that came before the worker got going has already told it to stop: the
         // worker then ends instead of waiting for commands.
-        if (!fmhal->closing) fmhal->hal_state = FM_HAL_READY;
+        {
+            std::lock_guard<std::mutex> guard(fmhal->cmd_lock);
+            if (!fmhal->closing) fmhal->hal_state = FM_HAL_READY;
+        }
         if (!event_cb->initializationComplete(Status::SUCCESS).isOk()) {
             FMLOGE("%s:Unable to call initializationComplete()", "initializationCompleteCallBack");
         }
@@ -98,7 +119,10 @@ int FmIoctlHal::initializationCompleteCallBack(int status) {
 
 Return<void> FmIoctlHal::sendHciCommand(const hidl_vec<uint8_t>& packet) {
     FMLOGD("%s:", "sendHciCommand");
-    if (fmhal == nullptr || fmhal->hal_state == FM_HAL_NOT_READY) {
+    // Held for the whole call: close cannot free the record under a call still in flight.
+    std::lock_guard<std::mutex> record(g_record_lock);
+    fm_hal_state_t* hal = fmhal;
+    if (hal == nullptr || hal->hal_state == FM_HAL_NOT_READY) {
         FMLOGE("%s fmhal is not initialized, Igonre the command", "sendHciCommand");
         return Return<void>();
     }
@@ -107,41 +131,55 @@ Return<void> FmIoctlHal::sendHciCommand(const hidl_vec<uint8_t>& packet) {
                packet.size());
         return Return<void>();
     }
-    std::lock_guard<std::mutex> guard(fmhal->cmd_lock);
-    postCommand(fmhal, packet.data(), packet.size(), "sendHciCommand");
+    std::lock_guard<std::mutex> guard(hal->cmd_lock);
+    if (hal->closing) {
+        // Too late: close decides alone how the radio is left.
+        FMLOGE("%s fmhal is not initialized, Igonre the command", "sendHciCommand");
+        return Return<void>();
+    }
+    postCommand(hal, packet.data(), packet.size(), "sendHciCommand");
     return Return<void>();
 }
 
 Return<void> FmIoctlHal::close() {
     FMLOGD("%s:", "close");
-    if (fmhal == nullptr) {
-        FMLOGE("fmhal in null");
-        return Return<void>();
-    }
-    // A radio still on keeps the event reader waiting for the driver: turn it off, whether
-    // the client died or simply closed without doing so.
-    if (death_recipient_->getHasDied() || fmhal->reader_running) {
-        const uint8_t fm_off[] = {FM_OPCODE_DISABLE & 0xFF, FM_OPCODE_DISABLE >> 8, 0x00};
-        std::lock_guard<std::mutex> guard(fmhal->cmd_lock);
-        postCommand(fmhal, fm_off, sizeof(fm_off), "close");
-    }
-    if (fmhal->reader_thread.joinable()) fmhal->reader_thread.join();
+    const sp<FmIoctlHal> keep = death_recipient_->release();  // alive until close returns
+    // One close at a time: the client's death may come while the service closes.
+    std::lock_guard<std::mutex> lifecycle(g_lifecycle_lock);
+    fm_hal_state_t* hal = nullptr;
     {
-        // Taken only while the worker waits (or has ended), so it sees the state change.
-        std::lock_guard<std::mutex> guard(fmhal->cmd_lock);
-        fmhal->closing = true;
-        fmhal->hal_state = FM_HAL_NOT_READY;
-        fmhal->cmd_cond.notify_one();
+        std::lock_guard<std::mutex> record(g_record_lock);
+        hal = fmhal;
+        if (hal == nullptr) {
+            FMLOGE("fmhal in null");
+            return Return<void>();
+        }
+        // In one step: no command runs after this one, whatever was pending; the worker
+        // turns the radio off on its way out if it is on or the client died.
+        std::lock_guard<std::mutex> guard(hal->cmd_lock);
+        hal->closing = true;
+        hal->off_at_close = death_recipient_->getHasDied();
+        free(hal->pending_cmd);
+        hal->pending_cmd = nullptr;
+        hal->pending_len = 0;
+        hal->hal_state = FM_HAL_NOT_READY;
+        hal->cmd_cond.notify_one();
     }
-    if (fmhal->ioctl_thread.joinable()) fmhal->ioctl_thread.join();
-    if (fmhal->radio_fd >= 0) ::close(fmhal->radio_fd);
+    if (hal->ioctl_thread.joinable()) hal->ioctl_thread.join();
+    // The radio's "disabled" report normally ends the reader; a radio that refuses to turn
+    // off or never reports must not hold close up.
+    endReader(hal, kReaderEndWait);
+    if (hal->radio_fd >= 0) ::close(hal->radio_fd);
     if (unlink_cb_) {
         unlink_cb_(death_recipient_);
         unlink_cb_ = nullptr;
     }
-    free(fmhal->pending_cmd);
-    delete fmhal;
-    fmhal = nullptr;
+    {
+        std::lock_guard<std::mutex> record(g_record_lock);
+        fmhal = nullptr;
+    }
+    free(hal->running_cmd);
+    delete hal;
     event_cb.clear();
     FMLOGD("close done for ioctl based hal");
     return Return<void>();

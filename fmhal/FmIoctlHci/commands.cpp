@@ -9,13 +9,14 @@
 #include "../hal_log.h"
 #include "FmIoctlHal.h"
 #include "FmIoctlsInterface.h"
+#include "reader_lifetime.h"
 
 namespace vendor::zenk::hardware::fm::V1_0::implementation {
 
 namespace {
 
-const uint8_t* params() { return FmIoctlHal::fmhal->pending_cmd + FM_CMD_HEADER_SIZE; }
-uint16_t opcode() { return fm_le16(FmIoctlHal::fmhal->pending_cmd); }
+const uint8_t* params() { return FmIoctlHal::fmhal->running_cmd + FM_CMD_HEADER_SIZE; }
+uint16_t opcode() { return fm_le16(FmIoctlHal::fmhal->running_cmd); }
 int fd() { return FmIoctlHal::fmhal->radio_fd; }
 uint8_t statusOf(int ret) { return static_cast<uint8_t>(ret & 0xFF); }
 
@@ -101,26 +102,26 @@ int answerOk() {
 }  // namespace
 
 int FmIoctlHal::FmTurnOn() {
+    fm_hal_state_t* hal = fmhal;
+    // A reader of the radio as it is now keeps serving. After FM off its reader ends on the
+    // radio's "disabled" report; the radio's later reports are for a new reader, so this
+    // one must be gone before the radio is turned on again.
+    if (!(hal->radio_on && hal->reader_running)) endReader(hal, kReaderEndWait);
     if (writeControl(0x04, 1) != 0) return -1;
-    // While the radio is on its reader keeps serving; a reader of an earlier turn-on has
-    // ended once the radio reported disabled.
-    if (!fmhal->reader_running) {
-        if (fmhal->reader_thread.joinable()) fmhal->reader_thread.join();
-        fmhal->reader_running = true;
-        try {
-            fmhal->reader_thread = std::thread(fmReaderThread, fmhal->radio_fd);
-        } catch (const std::system_error&) {
-            __android_log_assert(nullptr, FM_LOG_TAG, "thread constructor failed");
-        }
-    }
-    if (socIs("lisset") && FmIoctlsInterface::set_calibration(fmhal->radio_fd) == -1) {
+    hal->radio_on = true;
+    if (!hal->reader_thread.joinable()) startReader(hal);
+    if (socIs("lisset") && FmIoctlsInterface::set_calibration(hal->radio_fd) == -1) {
         FMLOGE("%s: set calibration failed\n", "FmTurnOn");
         return -1;
     }
     return 0;
 }
 
-int FmIoctlHal::FmTurnOff() { return writeControl(0x04, 0); }
+int FmIoctlHal::FmTurnOff() {
+    if (writeControl(0x04, 0) != 0) return -1;
+    fmhal->radio_on = false;
+    return 0;
+}
 
 int FmIoctlHal::FmSetConfiguration() {
     const uint8_t* p = params();
@@ -370,6 +371,7 @@ int answerOkCommand() { return answerOk(); }
 
 constexpr auto CC = ShortAnswer::CommandComplete;
 constexpr auto CS = ShortAnswer::CommandStatus;
+constexpr auto SEARCH = ShortAnswer::FailedSearch;
 
 // Sorted by opcode.
 const FmCommand kCommands[] = {
@@ -383,8 +385,8 @@ const FmCommand kCommands[] = {
     {0x4C08, 1, FmIoctlHal::FmSetSignalThreshold, CC},
     {0x4C09, 0, answerOkCommand, CC},
     {0x4C0A, 0, FmIoctlHal::fmGetStationParamReq, CC},
-    {0x4C0E, 3, FmIoctlHal::FmSearchStations, CS},
-    {0x4C0F, 6, FmIoctlHal::fmSearchRdsStations, CS},
+    {0x4C0E, 3, FmIoctlHal::FmSearchStations, SEARCH},
+    {0x4C0F, 6, FmIoctlHal::fmSearchRdsStations, SEARCH},
     {0x4C10, 2, FmIoctlHal::fmSearchList, CS},
     {0x4C11, 0, FmIoctlHal::FmCancelSearch, CC},
     {0x4C12, 4, FmIoctlHal::FmRdsGrpMaskReq, CC},

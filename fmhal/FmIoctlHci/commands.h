@@ -6,8 +6,9 @@
 
 namespace vendor::zenk::hardware::fm::V1_0::implementation {
 
-// How a command is answered when its packet is too short for its handler.
-enum class ShortAnswer { CommandComplete, CommandStatus };
+// How a command is answered when its packet is too short for its handler: a failed search
+// also ends the client's search state with a seek-complete event.
+enum class ShortAnswer { CommandComplete, CommandStatus, FailedSearch };
 
 struct FmCommand {
     uint16_t opcode;

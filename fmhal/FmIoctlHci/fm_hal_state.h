@@ -13,16 +13,27 @@
 enum fm_hal_readiness : int32_t { FM_HAL_NOT_READY = 0, FM_HAL_READY = 2 };
 
 struct fm_hal_state_t {
-    int32_t radio_fd = -1;                    // radio device node; negative until opened
-    std::atomic<int32_t> hal_state{0};        // FM_HAL_NOT_READY or FM_HAL_READY
-    std::condition_variable cmd_cond;         // wakes the command worker
-    std::mutex cmd_lock;                      // guards pending_cmd, pairs with cmd_cond
-    std::thread ioctl_thread;                 // the command worker
-    std::thread reader_thread;                // the event reader, started by FM on
-    uint8_t* pending_cmd = nullptr;           // the one command not yet executed, or null
-    size_t pending_len = 0;                   // its length in bytes
-    std::atomic<bool> reader_running{false};  // the event reader has not ended yet
-    bool closing = false;                     // close has begun; set and read under cmd_lock
+    int32_t radio_fd = -1;              // radio device node; negative until opened
+    std::atomic<int32_t> hal_state{0};  // FM_HAL_NOT_READY or FM_HAL_READY
+    std::condition_variable cmd_cond;   // wakes the command worker
+    std::mutex cmd_lock;                // guards pending_cmd, pairs with cmd_cond
+    std::thread ioctl_thread;           // the command worker
+    std::thread reader_thread;          // the event reader, started by FM on
+    uint8_t* pending_cmd = nullptr;     // the one command not yet executed, or null
+    size_t pending_len = 0;             // its length in bytes
+    bool closing = false;               // close has begun; set and read under cmd_lock
+    bool off_at_close = false;          // the client died: FM off whatever it did last
+    // The worker's own: the command it executes (taken from the slot) and whether it last
+    // turned the radio on rather than off.
+    uint8_t* running_cmd = nullptr;
+    size_t running_len = 0;
+    bool radio_on = false;
+    // The event reader: running until it ends; told to end early through the event
+    // descriptor (written by whoever joins it), and reporting its end under reader_lock.
+    std::atomic<bool> reader_running{false};
+    int reader_stop_fd = -1;
+    std::mutex reader_lock;
+    std::condition_variable reader_ended;
 };
 
 // Command packet: le16 opcode, parameter length byte, parameters.

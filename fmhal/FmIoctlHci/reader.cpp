@@ -5,6 +5,7 @@
 #include "../hal_log.h"
 #include "FmIoctlHal.h"
 #include "FmIoctlsInterface.h"
+#include "reader_lifetime.h"
 
 namespace vendor::zenk::hardware::fm::V1_0::implementation {
 
@@ -207,8 +208,9 @@ void handleEventCode(uint8_t code, int fd) {
 
 void FmIoctlHal::fmReaderThread(int fd) {
     FMLOGD("%s:Starting fmReaderThread:", "fmReaderThread");
+    fm_hal_state_t* hal = fmhal;
     bool done = false;
-    while (!done) {
+    while (!done && waitForRadio(fd, hal->reader_stop_fd)) {
         uint8_t codes[FM_DRIVER_BUFFER_SIZE] = {};
         const int count = FmIoctlsInterface::get_buffer(fd, codes, sizeof(codes), kBufEvents);
         if (count == -1) {
@@ -216,15 +218,12 @@ void FmIoctlHal::fmReaderThread(int fd) {
             break;
         }
         for (int i = 0; i < count && i < static_cast<int>(sizeof(codes)); ++i) {
-            const bool ends = endsReader(codes[i]);
-            // Before the client hears of it: a turn-on from then on starts a new reader.
-            if (ends) fmhal->reader_running = false;
             handleEventCode(codes[i], fd);
-            done = done || ends;
+            done = done || endsReader(codes[i]);
         }
     }
     FMLOGE("Exiting fmReaderThread Worker thread");
-    fmhal->reader_running = false;
+    readerEnded(hal);
 }
 
 }  // namespace vendor::zenk::hardware::fm::V1_0::implementation

@@ -9,10 +9,69 @@
 
 namespace vendor::zenk::hardware::fm::V1_0::implementation {
 
+namespace {
+
+// Moves the pending command out of the slot: from then on a newer command waits in the slot
+// instead of replacing the one being executed. Called with cmd_lock held.
+void takePendingCommand(fm_hal_state_t* hal) {
+    hal->running_cmd = hal->pending_cmd;
+    hal->running_len = hal->pending_len;
+    hal->pending_cmd = nullptr;
+    hal->pending_len = 0;
+}
+
+// Executes the command taken from the slot, if any, and frees it.
+void executeRunningCommand(fm_hal_state_t* hal) {
+    if (hal->running_cmd == nullptr || hal->radio_fd < 0) {
+        FMLOGE("%s: No more FM CMDs are available ", "DoFmIoctl");
+        return;
+    }
+    const uint16_t opcode = fm_le16(hal->running_cmd);
+    const size_t param_bytes = hal->running_len - FM_CMD_HEADER_SIZE;
+    const FmCommand* command = findFmCommand(opcode);
+    int ret = 0;
+    if (command == nullptr) {
+        FMLOGE("default case opcode 0x%x", opcode);
+        FmIoctlHal::commandCompleteEvent(opcode, FM_STATUS_OK);
+    } else if (param_bytes < command->param_bytes) {
+        // Too short for its handler: answered as failed without touching the device.
+        FMLOGE("opcode 0x%x needs %zu parameter bytes, got %zu", opcode, command->param_bytes,
+               param_bytes);
+        if (command->short_answer == ShortAnswer::CommandComplete) {
+            FmIoctlHal::commandCompleteEvent(opcode, FM_STATUS_FAILED);
+        } else {
+            FmIoctlHal::commandStatusEvent(opcode, FM_STATUS_FAILED);
+        }
+        if (command->short_answer == ShortAnswer::FailedSearch) {
+            FmIoctlHal::fmSeekCompleteEvent(hal->radio_fd);
+        }
+        ret = -1;
+    } else {
+        ret = command->handler();
+    }
+    if (ret != 0) FMLOGE("ioctl opcode 0x%x failed ret %d", opcode, ret);
+    free(hal->running_cmd);
+    hal->running_cmd = nullptr;
+    hal->running_len = 0;
+}
+
+// On its way out the worker turns the radio off when the client left it on or died: the
+// radio's "disabled" report then ends the reader.
+void turnRadioOffForClose(fm_hal_state_t* hal) {
+    if (hal->radio_fd < 0 || !(hal->radio_on || hal->off_at_close)) return;
+    const int ret = FmIoctlHal::FmTurnOff();
+    if (ret != 0) FMLOGE("ioctl opcode 0x%x failed ret %d", FM_OPCODE_DISABLE, ret);
+}
+
+}  // namespace
+
 void FmIoctlHal::fmDoIoctlThread() {
     FMLOGD("%s:Starting", "fmDoIoctlThread");
-    std::unique_lock<std::mutex> lock(fmhal->cmd_lock);
+    fm_hal_state_t* hal = fmhal;
+    std::unique_lock<std::mutex> lock(hal->cmd_lock);
     const int ret = fmDeviceNodeInit();
+    // The client hears of the outcome without the lock: it may answer with a command.
+    lock.unlock();
     if (ret == -1) {
         FMLOGE("%s: failed to intialize radio device node", "fmDoIoctlThread");
         if (!event_cb->initializationComplete(Status::INITIALIZATION_ERROR).isOk()) {
@@ -22,42 +81,25 @@ void FmIoctlHal::fmDoIoctlThread() {
         return;
     }
     if (initializationCompleteCallBack(ret) != 0) return;
-    while (fmhal->hal_state == FM_HAL_READY) {
-        fmhal->cmd_cond.wait(lock);
-        DoFmIoctl();
+    lock.lock();
+    while (hal->hal_state == FM_HAL_READY) {
+        hal->cmd_cond.wait(lock, [hal] { return hal->pending_cmd != nullptr || hal->closing; });
+        if (hal->closing) break;
+        takePendingCommand(hal);
+        // Handlers run without the lock: a client that answers an event with a command (on
+        // this thread or another) posts it into the slot, and it runs next, in order.
+        lock.unlock();
+        executeRunningCommand(hal);
+        lock.lock();
     }
+    lock.unlock();
+    turnRadioOffForClose(hal);
     FMLOGE("Exiting fmDoIoctlThread Worker thread");
 }
 
 void FmIoctlHal::DoFmIoctl() {
-    if (fmhal->pending_cmd == nullptr || fmhal->radio_fd < 0) {
-        FMLOGE("%s: No more FM CMDs are available ", "DoFmIoctl");
-        return;
-    }
-    const uint16_t opcode = fm_le16(fmhal->pending_cmd);
-    const size_t param_bytes = fmhal->pending_len - FM_CMD_HEADER_SIZE;
-    const FmCommand* command = findFmCommand(opcode);
-    int ret = 0;
-    if (command == nullptr) {
-        FMLOGE("default case opcode 0x%x", opcode);
-        commandCompleteEvent(opcode, FM_STATUS_OK);
-    } else if (param_bytes < command->param_bytes) {
-        // Too short for its handler: answered as failed without touching the device.
-        FMLOGE("opcode 0x%x needs %zu parameter bytes, got %zu", opcode, command->param_bytes,
-               param_bytes);
-        if (command->short_answer == ShortAnswer::CommandStatus) {
-            commandStatusEvent(opcode, FM_STATUS_FAILED);
-        } else {
-            commandCompleteEvent(opcode, FM_STATUS_FAILED);
-        }
-        ret = -1;
-    } else {
-        ret = command->handler();
-    }
-    if (ret != 0) FMLOGE("ioctl opcode 0x%x failed ret %d", opcode, ret);
-    free(fmhal->pending_cmd);
-    fmhal->pending_cmd = nullptr;
-    fmhal->pending_len = 0;
+    takePendingCommand(fmhal);
+    executeRunningCommand(fmhal);
 }
 
 void FmIoctlHal::sendHciEvent(const fm_event_header_t* hdr, size_t len) {

@@ -2,14 +2,13 @@
 #include "fmctl_session.h"
 
 #include <fm_service/service_host.h>
-#include <limits.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "fmctl_commands.h"
 #include "fmctl_events.h"
@@ -17,19 +16,6 @@
 namespace fmctl {
 
 namespace {
-
-constexpr const char* kStagedHal = "/../lib64/hw/vendor.zenk.hardware.fm@1.0-impl.so";
-
-// The HAL staged beside this program (bin/../lib64/hw), when there is one.
-std::string stagedHal() {
-    char exe[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    if (n <= 0) return "";
-    std::string dir(exe, static_cast<size_t>(n));
-    dir = dir.substr(0, dir.rfind('/'));
-    const std::string path = dir + kStagedHal;
-    return access(path.c_str(), R_OK) == 0 ? path : "";
-}
 
 // Prints events as they come and lets the session wait for a command's answer.
 class Printer {
@@ -39,12 +25,8 @@ class Printer {
     void print(const fm_service::Event& event) {
         std::lock_guard<std::mutex> guard(lock_);
         out_ << describeEvent(event.bytes) << std::endl;
-        if (auto op = answeredOpcode(event.bytes)) {
-            last_answered_ = *op;
-            last_status_ = answerStatus(event.bytes);
-        }
-        last_code_ = event.bytes.empty() ? 0 : event.bytes[0];
-        ++events_;
+        seen_.push_back({answeredOpcode(event.bytes), answerStatus(event.bytes),
+                         static_cast<uint8_t>(event.bytes.empty() ? 0 : event.bytes[0])});
         changed_.notify_all();
     }
 
@@ -55,37 +37,46 @@ class Printer {
 
     uint64_t events() {
         std::lock_guard<std::mutex> guard(lock_);
-        return events_;
+        return seen_.size();
     }
 
-    // Waits for the answer to `opcode` after event number `after`; then, when it succeeded
-    // and `follow` is set, for an event with that code. The answer's status, or nothing.
+    // Waits for the answer to `opcode` among the events after event number `after`; then,
+    // when it succeeded and `follow` is set, for an event with that code among them too (the
+    // radio's report may come before or after the answer). The answer's status, or nothing.
     std::optional<uint8_t> waitForAnswer(uint16_t opcode, uint8_t follow, uint64_t after,
                                          std::chrono::milliseconds timeout) {
         std::unique_lock<std::mutex> guard(lock_);
-        uint64_t seen = after;
         std::optional<uint8_t> status;
         const bool answered = changed_.wait_for(guard, timeout, [&] {
-            for (; !status && seen < events_; ++seen) {
-                if (last_answered_ == opcode) status = last_status_;
+            for (size_t i = after; !status && i < seen_.size(); ++i) {
+                if (seen_[i].answered == opcode) status = seen_[i].status;
             }
             return status.has_value();
         });
         if (!answered) return std::nullopt;
         if (follow != 0 && *status == 0) {
-            changed_.wait_for(guard, timeout, [&] { return last_code_ == follow; });
+            changed_.wait_for(guard, timeout, [&] {
+                for (size_t i = after; i < seen_.size(); ++i) {
+                    if (seen_[i].code == follow) return true;
+                }
+                return false;
+            });
         }
         return status;
     }
 
   private:
+    // What the session needs to know of each event printed.
+    struct Seen {
+        std::optional<uint16_t> answered;
+        uint8_t status;
+        uint8_t code;
+    };
+
     std::ostream& out_;
     std::mutex lock_;
     std::condition_variable changed_;
-    uint64_t events_ = 0;
-    uint16_t last_answered_ = 0;
-    uint8_t last_status_ = 0;
-    uint8_t last_code_ = 0;
+    std::vector<Seen> seen_;
 };
 
 }  // namespace
@@ -93,7 +84,9 @@ class Printer {
 int runSession(std::istream& in, std::ostream& out, std::ostream& err,
                const SessionOptions& options) {
     fm_service::ServiceHost host;
-    std::string library = options.hal_library.empty() ? stagedHal() : options.hal_library;
+    std::string library = options.hal_library.empty()
+                              ? fm_service::ServiceHost::stagedBesideProgram()
+                              : options.hal_library;
     std::string error;
     if (!host.load(library, &error)) {
         err << "fmctl: cannot load the FM HAL\n" << error;

@@ -13,11 +13,13 @@
 #include <cstring>
 
 #include "FmIoctlHci/FmIoctlHal.h"
+#include "FmIoctlHci/reader_lifetime.h"
 
 namespace {
 
 using vendor::zenk::hardware::fm::V1_0::IFmHciCallbacks;
 using vendor::zenk::hardware::fm::V1_0::Status;
+using vendor::zenk::hardware::fm::V1_0::implementation::endReader;
 using vendor::zenk::hardware::fm::V1_0::implementation::FmIoctlHal;
 
 std::atomic<uint64_t> g_worker_events{0};
@@ -45,12 +47,10 @@ void countDrops(const struct __android_logger_data* data, const char* message) {
 
 android::sp<FmIoctlHal> g_hal;
 
-// Before the statics go: the radio's reader (if a packet turned the radio on) is woken by a
-// fresh driver, ends and is joined, so nothing sends events while the client is released.
+// Before the statics go: the radio's reader (if a packet turned the radio on) is told to end
+// and joined, so nothing sends events while the client is released.
 void stopReader() {
-    fm_radio::reset();
-    auto* state = FmIoctlHal::fmhal;
-    if (state->reader_thread.joinable()) state->reader_thread.join();
+    endReader(FmIoctlHal::fmhal, std::chrono::milliseconds(0));
     FmIoctlHal::event_cb.clear();
 }
 

@@ -3,10 +3,12 @@
 
 #include <android/log.h>
 #include <device/device_testing.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <mutex>
 
@@ -55,6 +57,26 @@ size_t LogCapture::count(int priority, const std::string& text, const char* tag)
 bool LogCapture::waitFor(const std::string& text, const char* tag,
                          std::chrono::milliseconds timeout) const {
     return device::waitFor([&] { return count(text, tag) > 0; }, timeout);
+}
+
+size_t threadCount() {
+    size_t n = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir)) n += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return n;
+}
+
+bool waitForThreadCount(size_t count, std::chrono::milliseconds timeout) {
+    return device::waitFor([&] { return threadCount() == count; }, timeout);
+}
+
+bool returnsWithin(const std::function<void()>& call, std::chrono::milliseconds timeout) {
+    auto done = std::async(std::launch::async, call);
+    if (done.wait_for(timeout) == std::future_status::ready) return true;
+    while (done.wait_for(100ms) != std::future_status::ready) fm_radio::postEvents({0x12});
+    return false;
 }
 
 void writeCalibrationFile(const Bytes& bytes) {

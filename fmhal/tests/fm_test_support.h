@@ -9,6 +9,7 @@
 #include <tamu/tamu_control.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,15 @@ class LogCapture {
     bool waitFor(const std::string& text, const char* tag = kHalTag,
                  std::chrono::milliseconds timeout = kWait) const;
 };
+
+// Threads of this process now, and a wait until they are back to `count`.
+size_t threadCount();
+bool waitForThreadCount(size_t count, std::chrono::milliseconds timeout = kWait);
+
+// Runs `call` on its own thread; false when it has not returned within `timeout`. A call
+// still blocked is then freed by posting the radio's "disabled" report (so that a hung
+// close fails its test instead of hanging it) and waited for.
+bool returnsWithin(const std::function<void()>& call, std::chrono::milliseconds timeout = kWait);
 
 // Writes `bytes` as the calibration file (created with its folder).
 void writeCalibrationFile(const Bytes& bytes);

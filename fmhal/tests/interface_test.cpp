@@ -41,7 +41,8 @@ TEST_F(FmInterfaceTest, FrequenciesCrossInKilohertz) {
     ASSERT_EQ(0, FmIoctlsInterface::get_upperband_limit(fd, high));
     EXPECT_EQ(87500u, low);
     EXPECT_EQ(108000u, high);
-    EXPECT_EQ((std::vector<std::string>{"S_FREQUENCY 1569600", "G_FREQUENCY", "S_TUNER 0",
+    EXPECT_EQ((std::vector<std::string>{"S_FREQUENCY 1569600", "G_FREQUENCY",
+                                        "S_TUNER audmode=0 low=1400000 high=1728000 rest=0",
                                         "S_CTRL priv+0x07 = 0", "G_TUNER", "G_TUNER"}),
               fm_radio::requestTexts());
 }
@@ -116,7 +117,8 @@ TEST_F(FmInterfaceTest, CalibrationIsAppliedFromAWholeFile) {
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
     writeCalibrationFile(data);
     EXPECT_EQ(0, FmIoctlsInterface::set_calibration(fd));
-    EXPECT_EQ((std::vector<std::string>{"S_EXT_CTRLS 23"}), fm_radio::requestTexts());
+    EXPECT_EQ((std::vector<std::string>{"S_EXT_CTRLS class=0x980000 count=1 id=0x98092a size=23"}),
+              fm_radio::requestTexts());
     EXPECT_EQ(data, fm_radio::appliedCalibration());
 
     fm_radio::failNext(fm_radio::Op::SetExtCtrls, 1);

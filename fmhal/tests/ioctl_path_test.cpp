@@ -248,3 +248,66 @@ TEST_F(FmIoctlPathTest, CloseAndInitialiseAgain) {
 
 }  // namespace
 }  // namespace fmtest
+
+namespace fmtest {
+namespace {
+
+TEST_F(FmIoctlPathTest, ClientAnsweringAnEventWithACommandIsServed) {
+    const Bytes kNopAnswer = {0x0F, 0x04, 0x01, 0x03, 0x4C, 0x00};
+    const Bytes kSecondAnswer = {0x0F, 0x04, 0x01, 0x09, 0x4C, 0x00};
+    ASSERT_NO_FATAL_FAILURE(ready("kestrel"));
+    ASSERT_NO_FATAL_FAILURE(radioOn());
+    // On the worker's thread (a command answer) and on the reader's (the disabled report).
+    host.client()->onEvent([&](const fm_service::Event& e) {
+        if (e.bytes == kNopAnswer) host.send({0x09, 0x4C, 0x00});
+        if (e.bytes == kDisabled) host.send(kFmOn);
+    });
+    host.send({0x03, 0x4C, 0x00});
+    EXPECT_TRUE(host.client()->waitForEvents(
+        [&](const std::vector<fm_service::Event>& events) {
+            return events.back().bytes == kSecondAnswer;
+        },
+        kWait));
+    host.send(kFmOff);
+    EXPECT_TRUE(host.client()->waitForEvents(
+        [&](const std::vector<fm_service::Event>& events) {
+            return events.size() >= 2 && events[events.size() - 2].bytes == kDisabled &&
+                   events.back().bytes == kEnabled;
+        },
+        kWait));
+    host.client()->onEvent(nullptr);
+    EXPECT_TRUE(returnsWithin([&] { host.close(); })) << "close hangs";
+    closed = true;
+}
+
+}  // namespace
+}  // namespace fmtest
+
+namespace fmtest {
+namespace {
+
+TEST_F(FmIoctlPathTest, SecondInitialiseIsRefusedWithItsCompletion) {
+    ASSERT_NO_FATAL_FAILURE(ready("kestrel"));
+    android::sp<fm_service::RecordingCallbacks> second = new fm_service::RecordingCallbacks();
+    host.hal()->initialize(second);
+    const auto status = second->waitForInit(kWait);
+    ASSERT_TRUE(status.has_value()) << "no completion for the refused initialise";
+    EXPECT_EQ(fm_service::Status::INITIALIZATION_ERROR, *status);
+    // The first client is still served.
+    EXPECT_EQ((std::vector<Bytes>{{0x0F, 0x04, 0x01, 0x03, 0x4C, 0x00}}),
+              exchange({0x03, 0x4C, 0x00}, 1));
+    EXPECT_TRUE(second->events().empty());
+}
+
+TEST_F(FmIoctlPathTest, ClientDeathClosesAHalTheServiceLetGoOf) {
+    ASSERT_NO_FATAL_FAILURE(ready("kestrel"));
+    ASSERT_NO_FATAL_FAILURE(radioOn());
+    host.drop();
+    EXPECT_TRUE(returnsWithin([&] { host.killClient(); })) << "death hangs";
+    EXPECT_EQ(0, fm_radio::control(0x08000000 + 0x04)) << "radio left on";
+    EXPECT_EQ(0, fm_radio::openDescriptors());
+    EXPECT_EQ(1u, logs.count(ANDROID_LOG_DEBUG, "close done for ioctl based hal"));
+}
+
+}  // namespace
+}  // namespace fmtest

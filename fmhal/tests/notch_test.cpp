@@ -15,8 +15,9 @@ class FmNotchTest : public ::testing::Test {
     LogCapture logs;
 };
 
-const std::vector<std::string> kFullQuery = {"service 1 0x141 6", "init 0xffff timeout 4",
-                                             "send 0x31 684 timeout 4", "release"};
+const std::vector<std::string> kFullQuery = {
+    "service 1 0x141 6", "init 0xffff cb null data null params clear timeout 4 -> client 1",
+    "send client 1 0x31 req null 0 resp 684 timeout 4", "release client 1"};
 
 TEST_F(FmNotchTest, ResetAsksNoModem) {
     EXPECT_EQ(0, FmIoctlHal::fmSetDesiredNotchFilter(0));
@@ -51,7 +52,8 @@ TEST_F(FmNotchTest, FailuresReleaseTheClient) {
          "fmSetDesiredNotchFilter: Not able to get nas service handle\n"},
         {"init fails",
          [] { tamu_standin::setInitResult(-3, true); },
-         {"service 1 0x141 6", "init 0xffff timeout 4", "release"},
+         {"service 1 0x141 6", "init 0xffff cb null data null params clear timeout 4 -> client 1",
+          "release client 1"},
          "tamu_client_init_instance failed error -3"},
         {"send fails", [] { tamu_standin::setSendResult(-2); }, kFullQuery,
          "tamu_client_send_msg_sync failed error -2"},

@@ -120,6 +120,15 @@ TEST_F(FmReaderTest, SeekCompleteWithoutFrequencyIsNotSentTuneIs) {
     EXPECT_EQ(2u, logs.count(ANDROID_LOG_ERROR, "get freq failed\n"));
 }
 
+TEST_F(FmReaderTest, FailedEventReadEndsTheReader) {
+    fm_radio::failNext(fm_radio::Op::Read, 1, 1);  // the event code buffer
+    fm_radio::postEvents({0x0A});
+    ASSERT_TRUE(logs.waitFor("Exiting fmReaderThread Worker thread"));
+    EXPECT_EQ(1u, logs.count(ANDROID_LOG_ERROR, "fmReaderThread get_buffer returned failure"));
+    EXPECT_FALSE(host.client()->waitForEventCount(base + 1, std::chrono::milliseconds(200)));
+    EXPECT_EQ(1u, fm_radio::pendingEvents());  // nobody reads any more
+}
+
 struct EndCase {
     const char* name;
     Bytes codes;

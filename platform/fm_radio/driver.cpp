@@ -7,6 +7,8 @@
 #include <fm_radio/radio_control.h>
 #include <linux/videodev2.h>
 #include <string.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -66,13 +68,28 @@ struct Driver {
         return false;
     }
 
-    void record(Op op, uint32_t id, int64_t value, bool ok) {
-        requests.push_back({op, id, value, ok});
+    void record(Op op, uint32_t id, int64_t value, bool ok, std::string fields = "") {
+        requests.push_back({op, id, value, ok, std::move(fields)});
         recorded.notify_all();
     }
 
     void post(std::initializer_list<uint8_t> codes) {
         events.insert(events.end(), codes.begin(), codes.end());
+        eventsChanged();
+    }
+
+    // Each radio descriptor is an event counter that polls readable while event codes wait,
+    // as the radio's own descriptor does. Raw system calls: read and write of these
+    // descriptors are the driver's own.
+    void eventsChanged() {
+        uint64_t value = 1;
+        for (int fd : fds) {
+            if (!events.empty()) {
+                syscall(SYS_write, fd, &value, sizeof(value));
+            } else {
+                syscall(SYS_read, fd, &value, sizeof(value));
+            }
+        }
         events_posted.notify_all();
     }
 };
@@ -130,9 +147,22 @@ int frequencyRequest(Driver& d, Op op, v4l2_frequency* f) {
     return 0;
 }
 
+// A tuner write: the fields the radio takes, and whether everything else in the record is
+// cleared ("rest=0") or carries what a tuner read gave ("rest=set").
+std::string tunerFields(const v4l2_tuner& t) {
+    v4l2_tuner rest = t;
+    rest.index = 0;
+    rest.rangelow = rest.rangehigh = rest.audmode = 0;
+    static const v4l2_tuner kCleared{};
+    return "audmode=" + std::to_string(t.audmode) + " low=" + std::to_string(t.rangelow) +
+           " high=" + std::to_string(t.rangehigh) +
+           (memcmp(&rest, &kCleared, sizeof(rest)) == 0 ? " rest=0" : " rest=set");
+}
+
 int tunerRequest(Driver& d, Op op, v4l2_tuner* t) {
     const bool ok = t->index == 0 && !d.shouldFail(op, 0);
-    d.record(op, 0, op == Op::SetTuner ? t->audmode : 0, ok);
+    d.record(op, 0, op == Op::SetTuner ? t->audmode : 0, ok,
+             op == Op::SetTuner ? tunerFields(*t) : "");
     if (!ok) return fail(EINVAL);
     if (op == Op::GetTuner) {
         t->type = V4L2_TUNER_RADIO;
@@ -152,7 +182,10 @@ int tunerRequest(Driver& d, Op op, v4l2_tuner* t) {
 
 int seek(Driver& d, v4l2_hw_freq_seek* s) {
     const bool ok = s->tuner == 0 && s->type == V4L2_TUNER_RADIO && !d.shouldFail(Op::Seek, 0);
-    d.record(Op::Seek, 0, s->seek_upward, ok);
+    d.record(Op::Seek, 0, s->seek_upward, ok,
+             "up=" + std::to_string(s->seek_upward) + " wrap=" + std::to_string(s->wrap_around) +
+                 " spacing=" + std::to_string(s->spacing) + " low=" + std::to_string(s->rangelow) +
+                 " high=" + std::to_string(s->rangehigh));
     if (!ok) return fail(EIO);
     if (d.reactions) {
         uint32_t next = s->seek_upward ? d.frequency + kSeekStep : d.frequency - kSeekStep;
@@ -176,10 +209,14 @@ int dequeue(Driver& d, v4l2_buffer* b) {
 }
 
 int extControls(Driver& d, v4l2_ext_controls* e) {
-    const bool ok = e->count == 1 && e->controls != nullptr &&
-                    e->controls[0].id == kCalibrationControl && e->controls[0].p_u8 != nullptr &&
-                    !d.shouldFail(Op::SetExtCtrls, 0);
-    d.record(Op::SetExtCtrls, ok ? e->controls[0].id : 0, ok ? e->controls[0].size : 0, ok);
+    const bool ok = e->ctrl_class == V4L2_CTRL_CLASS_USER && e->count == 1 &&
+                    e->controls != nullptr && e->controls[0].id == kCalibrationControl &&
+                    e->controls[0].p_u8 != nullptr && !d.shouldFail(Op::SetExtCtrls, 0);
+    char fields[96];
+    snprintf(fields, sizeof(fields), "class=0x%x count=%u id=0x%x size=%u", e->ctrl_class, e->count,
+             e->count && e->controls ? e->controls[0].id : 0,
+             e->count && e->controls ? e->controls[0].size : 0);
+    d.record(Op::SetExtCtrls, ok ? e->controls[0].id : 0, ok ? e->controls[0].size : 0, ok, fields);
     if (!ok) return fail(EINVAL);
     d.applied.assign(e->controls[0].p_u8, e->controls[0].p_u8 + e->controls[0].size);
     return 0;
@@ -204,9 +241,13 @@ std::string Request::text() const {
         }
         out += part;
         if (op == Op::SetCtrl) out += " = " + std::to_string(value);
-    } else if (op == Op::Read || op == Op::DqBuf || op == Op::SetExtCtrls) {
-        out += " " + std::to_string(op == Op::SetExtCtrls ? value : id);
-    } else if (op == Op::SetFreq || op == Op::SetTuner || op == Op::Seek) {
+    } else if (op == Op::SetExtCtrls) {
+        out += " " + fields;
+    } else if (op == Op::Read || op == Op::DqBuf) {
+        out += " " + std::to_string(id);
+    } else if (op == Op::SetTuner || op == Op::Seek) {
+        out += " " + fields;
+    } else if (op == Op::SetFreq) {
         out += " " + std::to_string(value);
     }
     if (!ok) out += " !";
@@ -233,6 +274,7 @@ int open(int placeholder_fd) {
     if (!ok) return fail(ENOENT);
     d.fds.insert(placeholder_fd);
     g_open_count.fetch_add(1, std::memory_order_release);
+    d.eventsChanged();
     return placeholder_fd;
 }
 
@@ -303,6 +345,7 @@ ssize_t read(int fd, void* buf, size_t count) {
             out[n++] = d.events.front();
             d.events.pop_front();
         }
+        d.eventsChanged();
         d.record(Op::Read, index, static_cast<int64_t>(n), true);
         return static_cast<ssize_t>(n);
     }
@@ -340,7 +383,7 @@ void reset() {
     d.applied.clear();
     d.reactions = true;
     d.requests.clear();
-    d.events_posted.notify_all();
+    d.eventsChanged();
 }
 
 #define FM_RADIO_LOCKED(d) \
@@ -400,7 +443,7 @@ void setBuffer(unsigned index, std::vector<uint8_t> bytes) {
 void postEvents(std::vector<uint8_t> codes) {
     FM_RADIO_LOCKED(d);
     d.events.insert(d.events.end(), codes.begin(), codes.end());
-    d.events_posted.notify_all();
+    d.eventsChanged();
 }
 
 size_t pendingEvents() {

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdarg.h>
+#include <sys/eventfd.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -35,10 +36,10 @@ std::atomic<IoctlFn> g_ioctl{nullptr};
 std::atomic<ReadFn> g_read{nullptr};
 std::atomic<CloseFn> g_close{nullptr};
 
-// The radio gets a real descriptor (of /dev/null) so that its number is never reused while
-// it is open.
+// The radio gets a real descriptor (an event counter the driver keeps readable while event
+// codes wait, so that poll works on it) whose number is never reused while it is open.
 int openRadio() {
-    const int placeholder = next(g_open, "open")("/dev/null", 02000000 /* O_CLOEXEC */);
+    const int placeholder = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (placeholder < 0) return -1;
     const int fd = fm_radio::driver::open(placeholder);
     if (fd < 0) {

@@ -1,6 +1,6 @@
-// fmservice [LIBRARY]: loads the FM HAL, initialises it and sends each command line of
-// standard input (bytes in hex) to it; prints every event. "kill" makes the client die,
-// "close" closes the HAL, "wait MS" pauses.
+// fmservice [LIBRARY]: loads the FM HAL (by default the one staged beside it), initialises it and
+// sends each command line of standard input (bytes in hex) to it; prints every event. "kill" makes
+// the client die, "close" closes the HAL, "wait MS" pauses.
 #include <fm_service/service_host.h>
 
 #include <chrono>
@@ -29,7 +29,7 @@ bool parseHex(const std::string& line, std::vector<uint8_t>& out) {
 int main(int argc, char** argv) {
     fm_service::ServiceHost host;
     std::string error;
-    if (!host.load(argc > 1 ? argv[1] : "", &error)) {
+    if (!host.load(argc > 1 ? argv[1] : fm_service::ServiceHost::stagedBesideProgram(), &error)) {
         std::fprintf(stderr, "cannot load the FM HAL:\n%s", error.c_str());
         return 1;
     }

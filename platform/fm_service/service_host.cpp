@@ -1,6 +1,8 @@
 // Loading the FM HAL and recording its events.
 #include <dlfcn.h>
 #include <fm_service/service_host.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -73,6 +75,19 @@ std::optional<Status> RecordingCallbacks::waitForInit(std::chrono::milliseconds 
     std::unique_lock<std::mutex> guard(lock_);
     if (!changed_.wait_for(guard, timeout, [&] { return !init_.empty(); })) return std::nullopt;
     return init_.front();
+}
+
+std::string ServiceHost::stagedBesideProgram() {
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    if (n <= 0) return "";
+    std::string dir(exe, static_cast<size_t>(n));
+    dir = dir.substr(0, dir.rfind('/'));
+    for (const char* tree : {"/../lib64/hw/", "/../../vendor/lib64/hw/"}) {
+        const std::string path = dir + tree + kImplLibrary;
+        if (access(path.c_str(), R_OK) == 0) return path;
+    }
+    return "";
 }
 
 std::vector<std::string> ServiceHost::defaultSearchPath() {

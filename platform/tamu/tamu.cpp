@@ -20,6 +20,7 @@ void reset() {
     s.entries = {{8, 3}};
     s.calls.clear();
     s.live = 0;
+    s.clients_made = 0;
 }
 
 #define TAMU_SET(field, value)                 \

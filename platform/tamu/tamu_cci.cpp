@@ -7,6 +7,7 @@
 
 struct tamu_client {
     tamu_idl_service_object_type service;
+    int number;  // 1 for the first client since the last reset, and so on
 };
 
 namespace {
@@ -25,15 +26,25 @@ tamu_client_error_type tamu_client_init_instance(tamu_idl_service_object_type se
                                                  uint32_t timeout, tamu_client_type* user_handle) {
     auto& s = tamu_standin::state();
     std::lock_guard<std::mutex> guard(s.lock);
-    char text[64];
-    snprintf(text, sizeof(text), "init 0x%x timeout %u", instance_id, timeout);
-    s.calls.push_back(text);
-    if (user_handle == nullptr || service_obj == nullptr) return TAMU_INTERNAL_ERR;
+    static const tamu_client_os_params_type kCleared{};
+    const char* params = os_params == nullptr                                  ? "null"
+                         : memcmp(os_params, &kCleared, sizeof(kCleared)) == 0 ? "clear"
+                                                                               : "set";
+    char text[160];
+    snprintf(text, sizeof(text), "init 0x%x cb %s data %s params %s timeout %u", instance_id,
+             ind_cb ? "set" : "null", ind_cb_data ? "set" : "null", params, timeout);
+    std::string call = text;
+    if (user_handle == nullptr || service_obj == nullptr) {
+        s.calls.push_back(call);
+        return TAMU_INTERNAL_ERR;
+    }
     *user_handle = nullptr;
     if (s.init_result == TAMU_NO_ERR || s.init_handle) {
-        *user_handle = new tamu_client{service_obj};
+        *user_handle = new tamu_client{service_obj, ++s.clients_made};
         ++s.live;
+        call += " -> client " + std::to_string((*user_handle)->number);
     }
+    s.calls.push_back(call);
     return s.init_result;
 }
 
@@ -44,9 +55,10 @@ tamu_client_error_type tamu_client_send_msg_sync(tamu_client_type user_handle, u
                                                  unsigned int timeout_msecs) {
     auto& s = tamu_standin::state();
     std::lock_guard<std::mutex> guard(s.lock);
-    char text[64];
-    snprintf(text, sizeof(text), "send 0x%x %u timeout %u", msg_id, resp_c_struct_len,
-             timeout_msecs);
+    char text[160];
+    snprintf(text, sizeof(text), "send client %d 0x%x req %s %u resp %u timeout %u",
+             user_handle ? user_handle->number : 0, msg_id, req_c_struct ? "set" : "null",
+             req_c_struct_len, resp_c_struct_len, timeout_msecs);
     s.calls.push_back(text);
     if (user_handle == nullptr || resp_c_struct == nullptr) return TAMU_INTERNAL_ERR;
     if (s.send_result != TAMU_NO_ERR) return s.send_result;
@@ -66,7 +78,7 @@ tamu_client_error_type tamu_client_send_msg_sync(tamu_client_type user_handle, u
 tamu_client_error_type tamu_client_release(tamu_client_type user_handle) {
     auto& s = tamu_standin::state();
     std::lock_guard<std::mutex> guard(s.lock);
-    s.calls.push_back("release");
+    s.calls.push_back("release client " + std::to_string(user_handle ? user_handle->number : 0));
     if (user_handle == nullptr) return TAMU_INTERNAL_ERR;
     delete user_handle;
     --s.live;

@@ -18,6 +18,7 @@ struct State {
     std::vector<BandEntry> entries{{8, 3}};
     std::vector<std::string> calls;
     int live = 0;
+    int clients_made = 0;
 };
 
 State& state();

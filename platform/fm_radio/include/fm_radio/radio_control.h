@@ -34,8 +34,12 @@ struct Request {
     uint32_t id;    // control id, buffer index, or 0
     int64_t value;  // value written, frequency in device units, seek direction, or 0
     bool ok;
-    // "S_CTRL priv+0x04 = 1", "G_CTRL priv+0x2c", "S_FREQUENCY 1569600", "READ 1", with " !"
-    // appended when the driver refused the request.
+    // Every field of a tuner write, a seek or an extended-controls write, as "name=value"
+    // words ("" for the other requests).
+    std::string fields;
+    // "S_CTRL priv+0x04 = 1", "G_CTRL priv+0x2c", "S_FREQUENCY 1569600", "READ 1",
+    // "S_HW_FREQ_SEEK up=1 wrap=0 spacing=0 low=0 high=0", with " !" appended when the
+    // driver refused the request.
     std::string text() const;
 };
 

@@ -58,6 +58,11 @@ class ServiceHost {
     // Where the passthrough loader looks for "<package>-impl.so", in order.
     static std::vector<std::string> defaultSearchPath();
 
+    // The HAL staged beside the running program: bin/../lib64/hw in the vendor tree, or the
+    // vendor tree next to the platform tree (system/bin/../../vendor/lib64/hw); "" when
+    // there is none.
+    static std::string stagedBesideProgram();
+
     // Loads `library` (a path) or, when it has no slash, finds it in the search path.
     bool load(const std::string& library, std::string* error);
     ::android::sp<IFmHci> hal() const { return hal_; }
@@ -66,6 +71,8 @@ class ServiceHost {
     void initialize();
     void send(const std::vector<uint8_t>& packet);
     void close();
+    // The service lets go of the HAL without closing it.
+    void drop() { hal_ = nullptr; }
     // The client process dies: the death recipients it holds are told. A fresh client object
     // serves the next initialize.
     size_t killClient();

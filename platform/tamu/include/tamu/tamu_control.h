@@ -24,8 +24,10 @@ void setReleaseResult(int result);
 // The entries of the band answer; `count` may differ from the entries given.
 void setBandInfo(int32_t count, std::vector<BandEntry> entries);
 
-// One text per call: "service 1 0x141 6", "init 0xffff timeout 4", "send 0x31 684 timeout 4",
-// "release".
+// One text per call, every argument shown: "service 1 0x141 6",
+// "init 0xffff cb null data null params clear timeout 4 -> client 1" (params: the parameter
+// block null, all zero or not), "send client 1 0x31 req null 0 resp 684 timeout 4",
+// "release client 1". Clients are numbered from 1 after each reset.
 std::vector<std::string> calls();
 // Clients created and not released.
 int liveClients();
