@@ -1,13 +1,19 @@
-// The socket session: a reader thread takes frames off the socket, one server thread runs
-// one-way calls in the order they came, and a small pool runs two-way calls, so a call may
-// call back into the peer while it is being served.
+// The socket session. A small pool of loopers shares the socket: one at a time reads frames
+// off it, and a two-way call is served by the looper that read it, once another idle looper
+// has taken over the reading, so that a served call may still call back into the peer. When
+// every looper is busy the call waits in a queue. One server thread runs one-way calls in the
+// order they came. The reading looper waits for the socket to become readable before it
+// reads, and meanwhile a caller may borrow the socket to read its own reply: neither a call
+// nor its reply passes from one thread to another on the way.
 #include "socket_session.h"
 
 #include <android/binder_stability.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 
 namespace binder_detail {
@@ -34,7 +40,10 @@ void release_all(const std::vector<AIBinder*>& binders) {
 
 }  // namespace
 
-socket_session::~socket_session() { ::close(fd_); }
+socket_session::~socket_session() {
+    if (epoll_fd_ >= 0) ::close(epoll_fd_);
+    ::close(fd_);
+}
 
 binder_status_t socket_session::start(AIBinder* root) {
     if (root != nullptr && !AIBinder_isVintfStable(root)) return STATUS_BAD_TYPE;
@@ -43,18 +52,26 @@ binder_status_t socket_session::start(AIBinder* root) {
     if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return STATUS_BAD_VALUE;
     peer_ = {credentials.uid, credentials.pid};
+    // One-shot: each wait wakes one looper once, and the socket is watched again only after
+    // that looper has read its frame or a borrowing caller has given the socket back.
+    epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event watched{};
+    watched.events = EPOLLIN | EPOLLONESHOT;
+    if (epoll_fd_ < 0 || ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd_, &watched) != 0)
+        return STATUS_NO_MEMORY;
     frame_writer hello(frame_type::hello);
     hello.u32(root != nullptr);
     hello.u32(root != nullptr);
     hello.text(root == nullptr ? std::string() : AIBinder_getClass(root)->descriptor);
     hello.finish();
     if (!send(hello)) return STATUS_DEAD_OBJECT;
-    // Nothing reads the peer's calls before the reader starts.
+    // Nothing reads the peer's calls before the first looper starts.
     if (root != nullptr) {
         AIBinder_incStrong(root);
         root_ = root;
     }
-    reader_ = std::thread([this] { read_loop(); });
+    std::lock_guard<std::mutex> lock(mutex_);
+    start_looper_locked();
     return STATUS_OK;
 }
 
@@ -67,10 +84,21 @@ AIBinder* socket_session::peer_root() {
 
 void socket_session::stop() {
     ::shutdown(fd_, SHUT_RDWR);
-    if (reader_.joinable()) reader_.join();
-    // The reader has ended the session: no server starts any more.
-    for (std::thread& server : servers_) server.join();
-    servers_.clear();
+    std::vector<std::thread> threads;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        // The looper that reads hears the end of the stream and ends the session, after which
+        // no thread starts any more.
+        if (loopers_ != 0) changed_.wait(lock, [this] { return dead_; });
+        threads.swap(servers_);
+    }
+    end();
+    for (std::thread& thread : threads) thread.join();
+}
+
+void socket_session::start_looper_locked() {
+    ++loopers_;
+    servers_.emplace_back([this] { looper(); });
 }
 
 size_t socket_session::queued_bytes_peak() const {
@@ -117,44 +145,110 @@ void socket_session::end() {
     oneway_work_.notify_all();
     twoway_work_.notify_all();
     ::shutdown(fd_, SHUT_RDWR);
+    // The polling looper wakes to the end of the stream and leaves.
+    watch_socket(true);
     release_all(dropped);
     for (AIBinder* binder : orphaned) binder_died(binder);
     release_all(orphaned);
 }
 
-void socket_session::read_loop() {
+void socket_session::looper() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        ++idle_loopers_;
+        twoway_work_.wait(lock, [&] { return !reading_ || !twoway_calls_.empty() || dead_; });
+        --idle_loopers_;
+        if (!reading_ && !dead_) {
+            reading_ = true;
+            lock.unlock();
+            incoming_call call{};
+            if (!read_until_call(&call)) {
+                // The socket stays taken: nobody reads after the end.
+                end();
+            } else {
+                serve(call);
+            }
+            lock.lock();
+            continue;
+        }
+        // Calls that arrived before the peer went are still served.
+        if (twoway_calls_.empty()) return;
+        serve_queued(twoway_calls_, lock);
+    }
+}
+
+bool socket_session::read_until_call(incoming_call* call) {
+    for (;;) {
+        if (!wait_for_frame() || !read_frame(call)) return false;
+        if (call->request != nullptr) return true;
+    }
+}
+
+bool socket_session::wait_for_frame() {
+    bool borrowed = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        polling_ = true;
+        borrowed = borrowed_;
+    }
+    // A borrower watches the socket again when it gives it back.
+    if (!borrowed) watch_socket(true);
+    for (;;) {
+        epoll_event event{};
+        const int ready = ::epoll_wait(epoll_fd_, &event, 1, -1);
+        if (ready < 0 && errno != EINTR) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (dead_) return false;
+        if (ready == 1 && !borrowed_) {
+            polling_ = false;
+            return true;
+        }
+    }
+}
+
+bool socket_session::read_frame(incoming_call* call) {
     // Whatever a peer sends must not end this process: a frame that cannot be taken in ends
     // the session instead.
     try {
-        read_frames();
-    } catch (const std::exception&) {
-    }
-    end();
-}
-
-void socket_session::read_frames() {
-    std::vector<uint8_t> payload;
-    for (;;) {
         uint8_t header[frame_header_size];
-        if (!read_full(fd_, header, sizeof(header))) break;
+        if (!read_full(fd_, header, sizeof(header))) return false;
         frame_reader fields(header, sizeof(header));
         uint32_t size = 0, type = 0;
         fields.u32(&size);
         fields.u32(&type);
-        if (size > max_frame_payload) break;
-        payload.resize(size);
-        if (!read_full(fd_, payload.data(), size)) break;
-        if (!handle_frame(type, payload.data(), size)) break;
+        if (size > max_frame_payload) return false;
+        read_buffer_.resize(size);
+        if (!read_full(fd_, read_buffer_.data(), size)) return false;
+        return handle_frame(type, read_buffer_.data(), size, call);
+    } catch (const std::exception&) {
+        return false;
     }
 }
 
-bool socket_session::handle_frame(uint32_t type, const uint8_t* payload, size_t size) {
+bool socket_session::read_until_replied(const pending_reply& pending) {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (pending.done) return true;
+        }
+        if (!read_frame(nullptr)) return false;
+    }
+}
+
+void socket_session::watch_socket(bool readable) {
+    epoll_event watched{};
+    watched.events = readable ? EPOLLIN | EPOLLONESHOT : EPOLLONESHOT;
+    ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, fd_, &watched);
+}
+
+bool socket_session::handle_frame(uint32_t type, const uint8_t* payload, size_t size,
+                                  incoming_call* call) {
     frame_reader in(payload, size);
     switch (frame_type(type)) {
         case frame_type::hello:
             return handle_hello(in);
         case frame_type::transact:
-            return handle_transact(in);
+            return handle_transact(in, call);
         case frame_type::reply:
             return handle_reply(in);
         case frame_type::release:
@@ -181,7 +275,7 @@ bool socket_session::handle_hello(frame_reader& in) {
     return true;
 }
 
-bool socket_session::handle_transact(frame_reader& in) {
+bool socket_session::handle_transact(frame_reader& in, incoming_call* served_here) {
     incoming_call call{};
     uint64_t target_id = 0;
     if (!in.u64(&call.transaction) || !in.u64(&target_id) || !in.u32(&call.code) ||
@@ -197,8 +291,25 @@ bool socket_session::handle_transact(frame_reader& in) {
         }
         if (call.target == nullptr) return false;
         AIBinder_incStrong(call.target);
+        if (served_here != nullptr && !(call.flags & FLAG_ONEWAY) && hand_on_reading_locked()) {
+            *served_here = std::move(call);
+            return true;
+        }
     }
     queue_call(std::move(call));
+    return true;
+}
+
+bool socket_session::hand_on_reading_locked() {
+    if (dead_) return false;
+    if (idle_loopers_ != 0) {
+        twoway_work_.notify_one();
+    } else if (loopers_ < max_loopers_) {
+        start_looper_locked();
+    } else {
+        return false;
+    }
+    reading_ = false;
     return true;
 }
 
@@ -220,37 +331,38 @@ void socket_session::queue_call(incoming_call call) {
         oneway_calls_.push_back(std::move(call));
         if (!oneway_server_) {
             oneway_server_ = true;
-            servers_.emplace_back([this] { serve_loop(&oneway_calls_, &oneway_work_, false); });
+            servers_.emplace_back([this] { serve_oneway_calls(); });
         }
         oneway_work_.notify_one();
     } else {
+        // Read by a borrowing caller, or every looper is busy: an idle looper or the first to
+        // finish serves it.
         twoway_calls_.push_back(std::move(call));
-        if (idle_servers_ < twoway_calls_.size() && twoway_servers_ < max_twoway_servers_) {
-            ++twoway_servers_;
-            servers_.emplace_back([this] { serve_loop(&twoway_calls_, &twoway_work_, true); });
-        }
+        if (idle_loopers_ == 0 && loopers_ < max_loopers_ && !dead_) start_looper_locked();
         twoway_work_.notify_one();
     }
 }
 
-void socket_session::serve_loop(std::deque<incoming_call>* queue, std::condition_variable* work,
-                                bool counts_idle) {
+void socket_session::serve_oneway_calls() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        if (counts_idle) ++idle_servers_;
-        work->wait(lock, [&] { return !queue->empty() || dead_; });
-        if (counts_idle) --idle_servers_;
+        oneway_work_.wait(lock, [&] { return !oneway_calls_.empty() || dead_; });
         // Calls that arrived before the peer went are still served.
-        if (queue->empty()) return;
-        incoming_call call = std::move(queue->front());
-        queue->pop_front();
-        queued_bytes_ -= call.request->data.size();
-        const bool room_awaited = reader_waits_;
-        lock.unlock();
-        if (room_awaited) changed_.notify_all();
-        serve(call);
-        lock.lock();
+        if (oneway_calls_.empty()) return;
+        serve_queued(oneway_calls_, lock);
     }
+}
+
+void socket_session::serve_queued(std::deque<incoming_call>& queue,
+                                  std::unique_lock<std::mutex>& lock) {
+    incoming_call call = std::move(queue.front());
+    queue.pop_front();
+    queued_bytes_ -= call.request->data.size();
+    const bool room_awaited = reader_waits_;
+    lock.unlock();
+    if (room_awaited) changed_.notify_all();
+    serve(call);
+    lock.lock();
 }
 
 void socket_session::serve(incoming_call& call) {
@@ -322,15 +434,28 @@ binder_status_t socket_session::transact(AIBinder* binder, transaction_code_t co
     const bool oneway = (flags & FLAG_ONEWAY) != 0;
     auto pending = std::make_shared<pending_reply>();
     uint64_t transaction = 0;
+    bool borrowing = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (dead_) return STATUS_DEAD_OBJECT;
         if (!oneway) {
             transaction = next_transaction_++;
             pending_[transaction] = pending;
+            // Taken before the call goes out, so that the reply cannot wake the looper.
+            borrowing = polling_ && !borrowed_;
+            borrowed_ = borrowed_ || borrowing;
         }
     }
+    if (borrowing) watch_socket(false);
+    auto give_back = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            borrowed_ = false;
+        }
+        watch_socket(true);
+    };
     auto forget = [&] {
+        if (borrowing) give_back();
         std::lock_guard<std::mutex> lock(mutex_);
         pending_.erase(transaction);
     };
@@ -345,6 +470,11 @@ binder_status_t socket_session::transact(AIBinder* binder, transaction_code_t co
     if (status != STATUS_OK || oneway) {
         if (!oneway) forget();
         return status;
+    }
+    if (borrowing) {
+        const bool read = read_until_replied(*pending);
+        give_back();
+        if (!read) end();
     }
     std::unique_lock<std::mutex> lock(mutex_);
     pending->arrived.wait(lock, [&] { return pending->done; });

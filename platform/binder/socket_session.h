@@ -64,16 +64,35 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
         std::string descriptor;
     };
 
-    void read_loop();
-    void read_frames();
-    bool handle_frame(uint32_t type, const uint8_t* payload, size_t size);
+    // A session thread: reads the socket while no other thread does, serves the two-way call
+    // it read itself, and otherwise serves two-way calls that had to wait in the queue.
+    void looper();
+    // Reads frames until one is a two-way call this thread is to serve (true, `call` set) or
+    // the session must end (false). Between frames the socket may be lent to a caller.
+    bool read_until_call(incoming_call* call);
+    // Waits until the socket has a frame and nobody has borrowed it; false once the session
+    // ended.
+    bool wait_for_frame();
+    // Reads one frame and acts on it; a two-way call is served here when `call` is not null
+    // and another looper takes over the reading. False when the session must end.
+    bool read_frame(incoming_call* call);
+    // A caller reads until its own reply has come, so that the reply wakes it directly.
+    bool read_until_replied(const pending_reply& pending);
+    // Asks for one wake-up of the polling looper when the socket has something to read.
+    void watch_socket(bool readable);
+    bool handle_frame(uint32_t type, const uint8_t* payload, size_t size, incoming_call* call);
     bool handle_hello(frame_reader& in);
-    bool handle_transact(frame_reader& in);
+    bool handle_transact(frame_reader& in, incoming_call* served_here);
+    // With the session's mutex held: hands the socket to another looper, so that the reader
+    // can serve the call it read; false when every looper is busy.
+    bool hand_on_reading_locked();
     bool handle_reply(frame_reader& in);
     bool handle_release(frame_reader& in);
-    void serve_loop(std::deque<incoming_call>* queue, std::condition_variable* work,
-                    bool counts_idle);
+    void serve_oneway_calls();
+    // With the session's mutex held by `lock`: takes the first call off `queue` and serves it.
+    void serve_queued(std::deque<incoming_call>& queue, std::unique_lock<std::mutex>& lock);
     void serve(incoming_call& call);
+    void start_looper_locked();
     void queue_call(incoming_call call);
     // Marks the session ended, fails waiting calls and drops what the peer held.
     void end();
@@ -89,8 +108,8 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     std::mutex send_mutex_;
     mutable std::mutex mutex_;
     // Each waiter has its own condition, so that a call wakes only the thread it concerns:
-    // `changed_` the greeting and room in the queue, the work conditions the servers of each
-    // queue, and each pending reply its caller.
+    // `changed_` the greeting, room in the queue and the end, `oneway_work_` the one-way
+    // server, `twoway_work_` the loopers, and each pending reply its caller.
     std::condition_variable changed_, oneway_work_, twoway_work_;
     bool dead_ = false;
     bool greeted_ = false;
@@ -108,12 +127,17 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     std::deque<incoming_call> oneway_calls_, twoway_calls_;
     size_t queued_bytes_ = 0, queued_bytes_peak_ = 0;
     bool reader_waits_ = false;
-    const size_t max_twoway_servers_ = max_twoway_servers();
+    // The two-way servers and the one that reads.
+    const size_t max_loopers_ = max_twoway_servers() + 1;
     calling_identity peer_{};
-    size_t idle_servers_ = 0;
-    size_t twoway_servers_ = 0;
+    // A looper holds the socket for reading. While it waits for the socket to become
+    // readable (`polling_`) a caller waiting for a reply may borrow the socket (`borrowed_`).
+    // Only the thread that reads touches `read_buffer_`.
+    bool reading_ = false, polling_ = false, borrowed_ = false;
+    int epoll_fd_ = -1;
+    std::vector<uint8_t> read_buffer_;
+    size_t loopers_ = 0, idle_loopers_ = 0;
     bool oneway_server_ = false;
-    std::thread reader_;
     std::vector<std::thread> servers_;
 };
 
