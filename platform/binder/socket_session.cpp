@@ -1,14 +1,15 @@
-// The socket session. A small pool of loopers shares the socket: one at a time reads frames
-// off it, and a two-way call is served by the looper that read it, once another idle looper
-// has taken over the reading, so that a served call may still call back into the peer. When
-// every looper is busy the call waits in a queue. One server thread runs one-way calls in the
-// order they came. The reading looper waits for the socket to become readable before it
-// reads, and meanwhile a caller may borrow the socket to read its own reply: neither a call
-// nor its reply passes from one thread to another on the way.
+// The socket session. A small pool of loopers waits for the socket to become readable; one
+// wakes per frame, reads it and serves the two-way call it holds, while the others wait for
+// the next frame, so that a served call may still call back into the peer. A caller waiting
+// for a reply borrows the socket while no looper reads and reads its reply itself: neither a
+// call nor its reply passes from one thread to another on the way. Two-way calls a borrower
+// reads wait in a queue for a looper. One server thread runs one-way calls in the order they
+// came.
 #include "socket_session.h"
 
 #include <android/binder_stability.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ enum : uint32_t {
 constexpr size_t max_queued_calls = 1024;
 constexpr size_t max_queued_bytes = 16u << 20;
 constexpr uint64_t root_id = 0;
+enum : uint32_t { socket_event = 0, work_event = 1 };
 // How long a caller waits for the peer's greeting.
 constexpr auto greeting_timeout = std::chrono::seconds(30);
 
@@ -42,6 +44,7 @@ void release_all(const std::vector<AIBinder*>& binders) {
 
 socket_session::~socket_session() {
     if (epoll_fd_ >= 0) ::close(epoll_fd_);
+    if (work_fd_ >= 0) ::close(work_fd_);
     ::close(fd_);
 }
 
@@ -52,12 +55,18 @@ binder_status_t socket_session::start(AIBinder* root) {
     if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return STATUS_BAD_VALUE;
     peer_ = {credentials.uid, credentials.pid};
-    // One-shot: each wait wakes one looper once, and the socket is watched again only after
-    // that looper has read its frame or a borrowing caller has given the socket back.
+    // One-shot: each frame wakes one looper, and the socket is watched again only after that
+    // looper has read its frame or a borrowing caller has given the socket back.
     epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
-    epoll_event watched{};
+    work_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK | EFD_SEMAPHORE);
+    epoll_event watched{}, work{};
     watched.events = EPOLLIN | EPOLLONESHOT;
-    if (epoll_fd_ < 0 || ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd_, &watched) != 0)
+    watched.data.u32 = socket_event;
+    work.events = EPOLLIN;
+    work.data.u32 = work_event;
+    if (epoll_fd_ < 0 || work_fd_ < 0 ||
+        ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd_, &watched) != 0 ||
+        ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, work_fd_, &work) != 0)
         return STATUS_NO_MEMORY;
     frame_writer hello(frame_type::hello);
     hello.u32(root != nullptr);
@@ -143,67 +152,80 @@ void socket_session::end() {
     }
     changed_.notify_all();
     oneway_work_.notify_all();
-    twoway_work_.notify_all();
     ::shutdown(fd_, SHUT_RDWR);
-    // The polling looper wakes to the end of the stream and leaves.
-    watch_socket(true);
+    // Every looper wakes and leaves.
+    signal_work();
     release_all(dropped);
     for (AIBinder* binder : orphaned) binder_died(binder);
     release_all(orphaned);
 }
 
 void socket_session::looper() {
-    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        ++idle_loopers_;
-        twoway_work_.wait(lock, [&] { return !reading_ || !twoway_calls_.empty() || dead_; });
-        --idle_loopers_;
-        if (!reading_ && !dead_) {
-            reading_ = true;
-            lock.unlock();
-            incoming_call call{};
-            if (!read_until_call(&call)) {
-                // The socket stays taken: nobody reads after the end.
-                end();
-            } else {
-                serve(call);
-            }
-            lock.lock();
-            continue;
-        }
-        // Calls that arrived before the peer went are still served.
-        if (twoway_calls_.empty()) return;
-        serve_queued(twoway_calls_, lock);
+        incoming_call call{};
+        if (!next_call(&call)) return;
+        serve(call);
     }
 }
 
-bool socket_session::read_until_call(incoming_call* call) {
+bool socket_session::next_call(incoming_call* call) {
     for (;;) {
-        if (!wait_for_frame() || !read_frame(call)) return false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            // Calls that arrived before the peer went are still served.
+            if (!twoway_calls_.empty()) {
+                *call = take_queued_locked(twoway_calls_);
+                return true;
+            }
+            if (dead_) return false;
+            ++idle_loopers_;
+        }
+        epoll_event event{};
+        const int ready = ::epoll_wait(epoll_fd_, &event, 1, -1);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            --idle_loopers_;
+            if (ready != 1 || dead_) continue;
+            if (event.data.u32 == work_event) {
+                uint64_t count = 0;
+                // Another looper may have taken the count, or served the call already.
+                (void)!::read(work_fd_, &count, sizeof(count));
+                continue;
+            }
+            // A borrower watches the socket again when it gives it back.
+            if (socket_taken_) continue;
+            socket_taken_ = true;
+            keep_a_looper_waiting_locked();
+        }
+        const bool read = read_frame(call);
+        release_socket();
+        if (!read) {
+            end();
+            continue;
+        }
         if (call->request != nullptr) return true;
     }
 }
 
-bool socket_session::wait_for_frame() {
-    bool borrowed = false;
+void socket_session::keep_a_looper_waiting_locked() {
+    if (idle_loopers_ == 0 && loopers_ < max_loopers_ && !dead_) start_looper_locked();
+}
+
+void socket_session::release_socket() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        polling_ = true;
-        borrowed = borrowed_;
+        socket_taken_ = false;
+        // Callers that found the socket taken may read their replies themselves now.
+        if (callers_waiting_ != 0)
+            for (auto& entry : pending_)
+                if (!entry.second->done) entry.second->arrived.notify_one();
     }
-    // A borrower watches the socket again when it gives it back.
-    if (!borrowed) watch_socket(true);
-    for (;;) {
-        epoll_event event{};
-        const int ready = ::epoll_wait(epoll_fd_, &event, 1, -1);
-        if (ready < 0 && errno != EINTR) return false;
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (dead_) return false;
-        if (ready == 1 && !borrowed_) {
-            polling_ = false;
-            return true;
-        }
-    }
+    watch_socket(true);
+}
+
+void socket_session::signal_work() {
+    const uint64_t one = 1;
+    (void)!::write(work_fd_, &one, sizeof(one));
 }
 
 bool socket_session::read_frame(incoming_call* call) {
@@ -291,25 +313,12 @@ bool socket_session::handle_transact(frame_reader& in, incoming_call* served_her
         }
         if (call.target == nullptr) return false;
         AIBinder_incStrong(call.target);
-        if (served_here != nullptr && !(call.flags & FLAG_ONEWAY) && hand_on_reading_locked()) {
+        if (served_here != nullptr && !(call.flags & FLAG_ONEWAY)) {
             *served_here = std::move(call);
             return true;
         }
     }
     queue_call(std::move(call));
-    return true;
-}
-
-bool socket_session::hand_on_reading_locked() {
-    if (dead_) return false;
-    if (idle_loopers_ != 0) {
-        twoway_work_.notify_one();
-    } else if (loopers_ < max_loopers_) {
-        start_looper_locked();
-    } else {
-        return false;
-    }
-    reading_ = false;
     return true;
 }
 
@@ -335,11 +344,10 @@ void socket_session::queue_call(incoming_call call) {
         }
         oneway_work_.notify_one();
     } else {
-        // Read by a borrowing caller, or every looper is busy: an idle looper or the first to
-        // finish serves it.
+        // Read by a borrowing caller: a waiting looper or the first to finish serves it.
         twoway_calls_.push_back(std::move(call));
-        if (idle_loopers_ == 0 && loopers_ < max_loopers_ && !dead_) start_looper_locked();
-        twoway_work_.notify_one();
+        keep_a_looper_waiting_locked();
+        signal_work();
     }
 }
 
@@ -349,20 +357,19 @@ void socket_session::serve_oneway_calls() {
         oneway_work_.wait(lock, [&] { return !oneway_calls_.empty() || dead_; });
         // Calls that arrived before the peer went are still served.
         if (oneway_calls_.empty()) return;
-        serve_queued(oneway_calls_, lock);
+        incoming_call call = take_queued_locked(oneway_calls_);
+        lock.unlock();
+        serve(call);
+        lock.lock();
     }
 }
 
-void socket_session::serve_queued(std::deque<incoming_call>& queue,
-                                  std::unique_lock<std::mutex>& lock) {
+socket_session::incoming_call socket_session::take_queued_locked(std::deque<incoming_call>& queue) {
     incoming_call call = std::move(queue.front());
     queue.pop_front();
     queued_bytes_ -= call.request->data.size();
-    const bool room_awaited = reader_waits_;
-    lock.unlock();
-    if (room_awaited) changed_.notify_all();
-    serve(call);
-    lock.lock();
+    if (reader_waits_) changed_.notify_all();
+    return call;
 }
 
 void socket_session::serve(incoming_call& call) {
@@ -441,21 +448,14 @@ binder_status_t socket_session::transact(AIBinder* binder, transaction_code_t co
         if (!oneway) {
             transaction = next_transaction_++;
             pending_[transaction] = pending;
-            // Taken before the call goes out, so that the reply cannot wake the looper.
-            borrowing = polling_ && !borrowed_;
-            borrowed_ = borrowed_ || borrowing;
+            // Taken before the call goes out, so that the reply cannot wake a looper.
+            borrowing = !socket_taken_;
+            socket_taken_ = true;
         }
     }
     if (borrowing) watch_socket(false);
-    auto give_back = [&] {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            borrowed_ = false;
-        }
-        watch_socket(true);
-    };
     auto forget = [&] {
-        if (borrowing) give_back();
+        if (borrowing) release_socket();
         std::lock_guard<std::mutex> lock(mutex_);
         pending_.erase(transaction);
     };
@@ -471,15 +471,30 @@ binder_status_t socket_session::transact(AIBinder* binder, transaction_code_t co
         if (!oneway) forget();
         return status;
     }
-    if (borrowing) {
-        const bool read = read_until_replied(*pending);
-        give_back();
-        if (!read) end();
-    }
     std::unique_lock<std::mutex> lock(mutex_);
-    pending->arrived.wait(lock, [&] { return pending->done; });
+    while (!pending->done) {
+        if (borrowing) {
+            lock.unlock();
+            const bool read = read_until_replied(*pending);
+            release_socket();
+            if (!read) end();
+            lock.lock();
+            borrowing = false;
+        } else if (!socket_taken_ && !dead_) {
+            socket_taken_ = borrowing = true;
+            lock.unlock();
+            watch_socket(false);
+            lock.lock();
+        } else {
+            ++callers_waiting_;
+            pending->arrived.wait(lock);
+            --callers_waiting_;
+        }
+    }
     pending_.erase(transaction);
     lock.unlock();
+    // The session may have ended before the borrower read anything.
+    if (borrowing) release_socket();
     if (pending->status == STATUS_OK) *out = pending->reply.release();
     return pending->status;
 }

@@ -67,30 +67,30 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     // A session thread: reads the socket while no other thread does, serves the two-way call
     // it read itself, and otherwise serves two-way calls that had to wait in the queue.
     void looper();
-    // Reads frames until one is a two-way call this thread is to serve (true, `call` set) or
-    // the session must end (false). Between frames the socket may be lent to a caller.
-    bool read_until_call(incoming_call* call);
-    // Waits until the socket has a frame and nobody has borrowed it; false once the session
-    // ended.
-    bool wait_for_frame();
-    // Reads one frame and acts on it; a two-way call is served here when `call` is not null
-    // and another looper takes over the reading. False when the session must end.
+    // Waits for a two-way call to serve, read off the socket or queued; false once the
+    // session ended and no call waits.
+    bool next_call(incoming_call* call);
+    // Reads one frame and acts on it; a two-way call is left in `call` when that is not null.
+    // False when the session must end.
     bool read_frame(incoming_call* call);
     // A caller reads until its own reply has come, so that the reply wakes it directly.
     bool read_until_replied(const pending_reply& pending);
-    // Asks for one wake-up of the polling looper when the socket has something to read.
+    // Asks for one wake-up of one waiting looper when the socket has something to read.
     void watch_socket(bool readable);
+    // Wakes a waiting looper for a queued call, or every looper for the end.
+    void signal_work();
+    // Lets the next looper or waiting caller read the socket.
+    void release_socket();
     bool handle_frame(uint32_t type, const uint8_t* payload, size_t size, incoming_call* call);
     bool handle_hello(frame_reader& in);
     bool handle_transact(frame_reader& in, incoming_call* served_here);
-    // With the session's mutex held: hands the socket to another looper, so that the reader
-    // can serve the call it read; false when every looper is busy.
-    bool hand_on_reading_locked();
+    // With the session's mutex held: starts a looper when none waits for the socket.
+    void keep_a_looper_waiting_locked();
     bool handle_reply(frame_reader& in);
     bool handle_release(frame_reader& in);
     void serve_oneway_calls();
-    // With the session's mutex held by `lock`: takes the first call off `queue` and serves it.
-    void serve_queued(std::deque<incoming_call>& queue, std::unique_lock<std::mutex>& lock);
+    // With the session's mutex held: takes the first call off `queue`.
+    incoming_call take_queued_locked(std::deque<incoming_call>& queue);
     void serve(incoming_call& call);
     void start_looper_locked();
     void queue_call(incoming_call call);
@@ -109,8 +109,8 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     mutable std::mutex mutex_;
     // Each waiter has its own condition, so that a call wakes only the thread it concerns:
     // `changed_` the greeting, room in the queue and the end, `oneway_work_` the one-way
-    // server, `twoway_work_` the loopers, and each pending reply its caller.
-    std::condition_variable changed_, oneway_work_, twoway_work_;
+    // server, and each pending reply its caller. The loopers wait on `epoll_fd_`.
+    std::condition_variable changed_, oneway_work_;
     bool dead_ = false;
     bool greeted_ = false;
     wire_object peer_root_{};
@@ -130,11 +130,13 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     // The two-way servers and the one that reads.
     const size_t max_loopers_ = max_twoway_servers() + 1;
     calling_identity peer_{};
-    // A looper holds the socket for reading. While it waits for the socket to become
-    // readable (`polling_`) a caller waiting for a reply may borrow the socket (`borrowed_`).
-    // Only the thread that reads touches `read_buffer_`.
-    bool reading_ = false, polling_ = false, borrowed_ = false;
-    int epoll_fd_ = -1;
+    // A looper reads a frame, or a caller waiting for a reply has borrowed the socket to read
+    // its reply itself. Only that thread touches `read_buffer_`.
+    bool socket_taken_ = false;
+    size_t callers_waiting_ = 0;
+    // The loopers wait here for the socket (one-shot: one wakes per frame) and for `work_fd_`,
+    // a counter of queued two-way calls that stays raised once the session ended.
+    int epoll_fd_ = -1, work_fd_ = -1;
     std::vector<uint8_t> read_buffer_;
     size_t loopers_ = 0, idle_loopers_ = 0;
     bool oneway_server_ = false;
