@@ -181,6 +181,7 @@ bool socket_session::next_call(incoming_call* call) {
             ++idle_loopers_;
         }
         epoll_event event{};
+        bool broken = false;
         const int ready = ::epoll_wait(epoll_fd_, &event, 1, -1);
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -195,9 +196,10 @@ bool socket_session::next_call(incoming_call* call) {
             // A borrower watches the socket again when it gives it back.
             if (socket_taken_) continue;
             socket_taken_ = true;
+            broken = broken_;
             keep_a_looper_waiting_locked();
         }
-        const bool read = read_frame(call);
+        const bool read = !broken && read_frame(call);
         release_socket();
         if (!read) {
             end();
@@ -209,6 +211,18 @@ bool socket_session::next_call(incoming_call* call) {
 
 void socket_session::keep_a_looper_waiting_locked() {
     if (idle_loopers_ == 0 && loopers_ < max_loopers_ && !dead_) start_looper_locked();
+}
+
+bool socket_session::hand_over_the_end() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (idle_loopers_ == 0) return false;
+        broken_ = true;
+    }
+    // A waiting looper reads the end of the stream and tells the death recipients, so that
+    // they never run inside a caller's call.
+    ::shutdown(fd_, SHUT_RDWR);
+    return true;
 }
 
 void socket_session::release_socket() {
@@ -472,15 +486,17 @@ binder_status_t socket_session::transact(AIBinder* binder, transaction_code_t co
         return status;
     }
     std::unique_lock<std::mutex> lock(mutex_);
+    bool ending_handed_over = false;
     while (!pending->done) {
         if (borrowing) {
             lock.unlock();
             const bool read = read_until_replied(*pending);
+            if (!read) ending_handed_over = hand_over_the_end();
             release_socket();
-            if (!read) end();
+            if (!read && !ending_handed_over) end();
             lock.lock();
             borrowing = false;
-        } else if (!socket_taken_ && !dead_) {
+        } else if (!socket_taken_ && !dead_ && !ending_handed_over) {
             socket_taken_ = borrowing = true;
             lock.unlock();
             watch_socket(false);
@@ -519,6 +535,8 @@ binder_status_t socket_session::encode_parcel(const AParcel& parcel, frame_write
     std::vector<wire_object> objects;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        // Nothing is exported once the session has ended and let go of its exports.
+        if (dead_) return STATUS_DEAD_OBJECT;
         // Checked in full first, so that a refused parcel exports nothing: a binder the peer
         // never hears of would be held for it until the session ends.
         size_t payload = out.size() - frame_header_size + 8 + parcel.data.size();

@@ -81,6 +81,9 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     void signal_work();
     // Lets the next looper or waiting caller read the socket.
     void release_socket();
+    // After a borrower failed to read: leaves the end of the session to a waiting looper
+    // (true), or false when none waits.
+    bool hand_over_the_end();
     bool handle_frame(uint32_t type, const uint8_t* payload, size_t size, incoming_call* call);
     bool handle_hello(frame_reader& in);
     bool handle_transact(frame_reader& in, incoming_call* served_here);
@@ -133,6 +136,8 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     // A looper reads a frame, or a caller waiting for a reply has borrowed the socket to read
     // its reply itself. Only that thread touches `read_buffer_`.
     bool socket_taken_ = false;
+    // A borrower could not read on: the next looper to take the socket ends the session.
+    bool broken_ = false;
     size_t callers_waiting_ = 0;
     // The loopers wait here for the socket (one-shot: one wakes per frame) and for `work_fd_`,
     // a counter of queued two-way calls that stays raised once the session ended.
