@@ -1,13 +1,20 @@
-// The socket session: a reader thread takes frames off the socket, one server thread runs
-// one-way calls in the order they came, and a small pool runs two-way calls, so a call may
-// call back into the peer while it is being served.
+// The socket session. A small pool of loopers waits for the socket to become readable; one
+// wakes per frame, reads it and serves the two-way call it holds, while the others wait for
+// the next frame, so that a served call may still call back into the peer. A caller waiting
+// for a reply borrows the socket while no looper reads and reads its reply itself: neither a
+// call nor its reply passes from one thread to another on the way. Two-way calls a borrower
+// reads wait in a queue for a looper. One server thread runs one-way calls in the order they
+// came.
 #include "socket_session.h"
 
 #include <android/binder_stability.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 
 namespace binder_detail {
@@ -25,6 +32,7 @@ enum : uint32_t {
 constexpr size_t max_queued_calls = 1024;
 constexpr size_t max_queued_bytes = 16u << 20;
 constexpr uint64_t root_id = 0;
+enum : uint32_t { socket_event = 0, work_event = 1 };
 // How long a caller waits for the peer's greeting.
 constexpr auto greeting_timeout = std::chrono::seconds(30);
 
@@ -34,7 +42,11 @@ void release_all(const std::vector<AIBinder*>& binders) {
 
 }  // namespace
 
-socket_session::~socket_session() { ::close(fd_); }
+socket_session::~socket_session() {
+    if (epoll_fd_ >= 0) ::close(epoll_fd_);
+    if (work_fd_ >= 0) ::close(work_fd_);
+    ::close(fd_);
+}
 
 binder_status_t socket_session::start(AIBinder* root) {
     if (root != nullptr && !AIBinder_isVintfStable(root)) return STATUS_BAD_TYPE;
@@ -43,18 +55,32 @@ binder_status_t socket_session::start(AIBinder* root) {
     if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return STATUS_BAD_VALUE;
     peer_ = {credentials.uid, credentials.pid};
+    // One-shot: each frame wakes one looper, and the socket is watched again only after that
+    // looper has read its frame or a borrowing caller has given the socket back.
+    epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    work_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK | EFD_SEMAPHORE);
+    epoll_event watched{}, work{};
+    watched.events = EPOLLIN | EPOLLONESHOT;
+    watched.data.u32 = socket_event;
+    work.events = EPOLLIN;
+    work.data.u32 = work_event;
+    if (epoll_fd_ < 0 || work_fd_ < 0 ||
+        ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd_, &watched) != 0 ||
+        ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, work_fd_, &work) != 0)
+        return STATUS_NO_MEMORY;
     frame_writer hello(frame_type::hello);
     hello.u32(root != nullptr);
     hello.u32(root != nullptr);
     hello.text(root == nullptr ? std::string() : AIBinder_getClass(root)->descriptor);
     hello.finish();
     if (!send(hello)) return STATUS_DEAD_OBJECT;
-    // Nothing reads the peer's calls before the reader starts.
+    // Nothing reads the peer's calls before the first looper starts.
     if (root != nullptr) {
         AIBinder_incStrong(root);
         root_ = root;
     }
-    reader_ = std::thread([this] { read_loop(); });
+    std::lock_guard<std::mutex> lock(mutex_);
+    start_looper_locked();
     return STATUS_OK;
 }
 
@@ -67,10 +93,21 @@ AIBinder* socket_session::peer_root() {
 
 void socket_session::stop() {
     ::shutdown(fd_, SHUT_RDWR);
-    if (reader_.joinable()) reader_.join();
-    // The reader has ended the session: no server starts any more.
-    for (std::thread& server : servers_) server.join();
-    servers_.clear();
+    std::vector<std::thread> threads;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        // The looper that reads hears the end of the stream and ends the session, after which
+        // no thread starts any more.
+        if (loopers_ != 0) changed_.wait(lock, [this] { return dead_; });
+        threads.swap(servers_);
+    }
+    end();
+    for (std::thread& thread : threads) thread.join();
+}
+
+void socket_session::start_looper_locked() {
+    ++loopers_;
+    servers_.emplace_back([this] { looper(); });
 }
 
 size_t socket_session::queued_bytes_peak() const {
@@ -115,46 +152,139 @@ void socket_session::end() {
     }
     changed_.notify_all();
     oneway_work_.notify_all();
-    twoway_work_.notify_all();
     ::shutdown(fd_, SHUT_RDWR);
+    // Every looper wakes and leaves.
+    signal_work();
     release_all(dropped);
     for (AIBinder* binder : orphaned) binder_died(binder);
     release_all(orphaned);
 }
 
-void socket_session::read_loop() {
+void socket_session::looper() {
+    for (;;) {
+        incoming_call call{};
+        if (!next_call(&call)) return;
+        serve(call);
+    }
+}
+
+bool socket_session::next_call(incoming_call* call) {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            // Calls that arrived before the peer went are still served.
+            if (!twoway_calls_.empty()) {
+                *call = take_queued_locked(twoway_calls_);
+                return true;
+            }
+            if (dead_) return false;
+            ++idle_loopers_;
+        }
+        epoll_event event{};
+        bool broken = false;
+        const int ready = ::epoll_wait(epoll_fd_, &event, 1, -1);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            --idle_loopers_;
+            if (ready != 1 || dead_) continue;
+            if (event.data.u32 == work_event) {
+                uint64_t count = 0;
+                // Another looper may have taken the count, or served the call already.
+                (void)!::read(work_fd_, &count, sizeof(count));
+                continue;
+            }
+            // A borrower watches the socket again when it gives it back.
+            if (socket_taken_) continue;
+            socket_taken_ = true;
+            broken = broken_;
+            keep_a_looper_waiting_locked();
+        }
+        const bool read = !broken && read_frame(call);
+        release_socket();
+        if (!read) {
+            end();
+            continue;
+        }
+        if (call->request != nullptr) return true;
+    }
+}
+
+void socket_session::keep_a_looper_waiting_locked() {
+    if (idle_loopers_ == 0 && loopers_ < max_loopers_ && !dead_) start_looper_locked();
+}
+
+bool socket_session::hand_over_the_end() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (idle_loopers_ == 0) return false;
+        broken_ = true;
+    }
+    // A waiting looper reads the end of the stream and tells the death recipients, so that
+    // they never run inside a caller's call.
+    ::shutdown(fd_, SHUT_RDWR);
+    return true;
+}
+
+void socket_session::release_socket() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        socket_taken_ = false;
+        // Callers that found the socket taken may read their replies themselves now.
+        if (callers_waiting_ != 0)
+            for (auto& entry : pending_)
+                if (!entry.second->done) entry.second->arrived.notify_one();
+    }
+    watch_socket(true);
+}
+
+void socket_session::signal_work() {
+    const uint64_t one = 1;
+    (void)!::write(work_fd_, &one, sizeof(one));
+}
+
+bool socket_session::read_frame(incoming_call* call) {
     // Whatever a peer sends must not end this process: a frame that cannot be taken in ends
     // the session instead.
     try {
-        read_frames();
-    } catch (const std::exception&) {
-    }
-    end();
-}
-
-void socket_session::read_frames() {
-    std::vector<uint8_t> payload;
-    for (;;) {
         uint8_t header[frame_header_size];
-        if (!read_full(fd_, header, sizeof(header))) break;
+        if (!read_full(fd_, header, sizeof(header))) return false;
         frame_reader fields(header, sizeof(header));
         uint32_t size = 0, type = 0;
         fields.u32(&size);
         fields.u32(&type);
-        if (size > max_frame_payload) break;
-        payload.resize(size);
-        if (!read_full(fd_, payload.data(), size)) break;
-        if (!handle_frame(type, payload.data(), size)) break;
+        if (size > max_frame_payload) return false;
+        read_buffer_.resize(size);
+        if (!read_full(fd_, read_buffer_.data(), size)) return false;
+        return handle_frame(type, read_buffer_.data(), size, call);
+    } catch (const std::exception&) {
+        return false;
     }
 }
 
-bool socket_session::handle_frame(uint32_t type, const uint8_t* payload, size_t size) {
+bool socket_session::read_until_replied(const pending_reply& pending) {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (pending.done) return true;
+        }
+        if (!read_frame(nullptr)) return false;
+    }
+}
+
+void socket_session::watch_socket(bool readable) {
+    epoll_event watched{};
+    watched.events = readable ? EPOLLIN | EPOLLONESHOT : EPOLLONESHOT;
+    ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, fd_, &watched);
+}
+
+bool socket_session::handle_frame(uint32_t type, const uint8_t* payload, size_t size,
+                                  incoming_call* call) {
     frame_reader in(payload, size);
     switch (frame_type(type)) {
         case frame_type::hello:
             return handle_hello(in);
         case frame_type::transact:
-            return handle_transact(in);
+            return handle_transact(in, call);
         case frame_type::reply:
             return handle_reply(in);
         case frame_type::release:
@@ -181,7 +311,7 @@ bool socket_session::handle_hello(frame_reader& in) {
     return true;
 }
 
-bool socket_session::handle_transact(frame_reader& in) {
+bool socket_session::handle_transact(frame_reader& in, incoming_call* served_here) {
     incoming_call call{};
     uint64_t target_id = 0;
     if (!in.u64(&call.transaction) || !in.u64(&target_id) || !in.u32(&call.code) ||
@@ -197,6 +327,10 @@ bool socket_session::handle_transact(frame_reader& in) {
         }
         if (call.target == nullptr) return false;
         AIBinder_incStrong(call.target);
+        if (served_here != nullptr && !(call.flags & FLAG_ONEWAY)) {
+            *served_here = std::move(call);
+            return true;
+        }
     }
     queue_call(std::move(call));
     return true;
@@ -220,37 +354,36 @@ void socket_session::queue_call(incoming_call call) {
         oneway_calls_.push_back(std::move(call));
         if (!oneway_server_) {
             oneway_server_ = true;
-            servers_.emplace_back([this] { serve_loop(&oneway_calls_, &oneway_work_, false); });
+            servers_.emplace_back([this] { serve_oneway_calls(); });
         }
         oneway_work_.notify_one();
     } else {
+        // Read by a borrowing caller: a waiting looper or the first to finish serves it.
         twoway_calls_.push_back(std::move(call));
-        if (idle_servers_ < twoway_calls_.size() && twoway_servers_ < max_twoway_servers_) {
-            ++twoway_servers_;
-            servers_.emplace_back([this] { serve_loop(&twoway_calls_, &twoway_work_, true); });
-        }
-        twoway_work_.notify_one();
+        keep_a_looper_waiting_locked();
+        signal_work();
     }
 }
 
-void socket_session::serve_loop(std::deque<incoming_call>* queue, std::condition_variable* work,
-                                bool counts_idle) {
+void socket_session::serve_oneway_calls() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        if (counts_idle) ++idle_servers_;
-        work->wait(lock, [&] { return !queue->empty() || dead_; });
-        if (counts_idle) --idle_servers_;
+        oneway_work_.wait(lock, [&] { return !oneway_calls_.empty() || dead_; });
         // Calls that arrived before the peer went are still served.
-        if (queue->empty()) return;
-        incoming_call call = std::move(queue->front());
-        queue->pop_front();
-        queued_bytes_ -= call.request->data.size();
-        const bool room_awaited = reader_waits_;
+        if (oneway_calls_.empty()) return;
+        incoming_call call = take_queued_locked(oneway_calls_);
         lock.unlock();
-        if (room_awaited) changed_.notify_all();
         serve(call);
         lock.lock();
     }
+}
+
+socket_session::incoming_call socket_session::take_queued_locked(std::deque<incoming_call>& queue) {
+    incoming_call call = std::move(queue.front());
+    queue.pop_front();
+    queued_bytes_ -= call.request->data.size();
+    if (reader_waits_) changed_.notify_all();
+    return call;
 }
 
 void socket_session::serve(incoming_call& call) {
@@ -322,15 +455,21 @@ binder_status_t socket_session::transact(AIBinder* binder, transaction_code_t co
     const bool oneway = (flags & FLAG_ONEWAY) != 0;
     auto pending = std::make_shared<pending_reply>();
     uint64_t transaction = 0;
+    bool borrowing = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (dead_) return STATUS_DEAD_OBJECT;
         if (!oneway) {
             transaction = next_transaction_++;
             pending_[transaction] = pending;
+            // Taken before the call goes out, so that the reply cannot wake a looper.
+            borrowing = !socket_taken_;
+            socket_taken_ = true;
         }
     }
+    if (borrowing) watch_socket(false);
     auto forget = [&] {
+        if (borrowing) release_socket();
         std::lock_guard<std::mutex> lock(mutex_);
         pending_.erase(transaction);
     };
@@ -347,9 +486,31 @@ binder_status_t socket_session::transact(AIBinder* binder, transaction_code_t co
         return status;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    pending->arrived.wait(lock, [&] { return pending->done; });
+    bool ending_handed_over = false;
+    while (!pending->done) {
+        if (borrowing) {
+            lock.unlock();
+            const bool read = read_until_replied(*pending);
+            if (!read) ending_handed_over = hand_over_the_end();
+            release_socket();
+            if (!read && !ending_handed_over) end();
+            lock.lock();
+            borrowing = false;
+        } else if (!socket_taken_ && !dead_ && !ending_handed_over) {
+            socket_taken_ = borrowing = true;
+            lock.unlock();
+            watch_socket(false);
+            lock.lock();
+        } else {
+            ++callers_waiting_;
+            pending->arrived.wait(lock);
+            --callers_waiting_;
+        }
+    }
     pending_.erase(transaction);
     lock.unlock();
+    // The session may have ended before the borrower read anything.
+    if (borrowing) release_socket();
     if (pending->status == STATUS_OK) *out = pending->reply.release();
     return pending->status;
 }
@@ -374,6 +535,8 @@ binder_status_t socket_session::encode_parcel(const AParcel& parcel, frame_write
     std::vector<wire_object> objects;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        // Nothing is exported once the session has ended and let go of its exports.
+        if (dead_) return STATUS_DEAD_OBJECT;
         // Checked in full first, so that a refused parcel exports nothing: a binder the peer
         // never hears of would be held for it until the session ends.
         size_t payload = out.size() - frame_header_size + 8 + parcel.data.size();

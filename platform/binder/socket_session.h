@@ -64,16 +64,38 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
         std::string descriptor;
     };
 
-    void read_loop();
-    void read_frames();
-    bool handle_frame(uint32_t type, const uint8_t* payload, size_t size);
+    // A session thread: reads the socket while no other thread does, serves the two-way call
+    // it read itself, and otherwise serves two-way calls that had to wait in the queue.
+    void looper();
+    // Waits for a two-way call to serve, read off the socket or queued; false once the
+    // session ended and no call waits.
+    bool next_call(incoming_call* call);
+    // Reads one frame and acts on it; a two-way call is left in `call` when that is not null.
+    // False when the session must end.
+    bool read_frame(incoming_call* call);
+    // A caller reads until its own reply has come, so that the reply wakes it directly.
+    bool read_until_replied(const pending_reply& pending);
+    // Asks for one wake-up of one waiting looper when the socket has something to read.
+    void watch_socket(bool readable);
+    // Wakes a waiting looper for a queued call, or every looper for the end.
+    void signal_work();
+    // Lets the next looper or waiting caller read the socket.
+    void release_socket();
+    // After a borrower failed to read: leaves the end of the session to a waiting looper
+    // (true), or false when none waits.
+    bool hand_over_the_end();
+    bool handle_frame(uint32_t type, const uint8_t* payload, size_t size, incoming_call* call);
     bool handle_hello(frame_reader& in);
-    bool handle_transact(frame_reader& in);
+    bool handle_transact(frame_reader& in, incoming_call* served_here);
+    // With the session's mutex held: starts a looper when none waits for the socket.
+    void keep_a_looper_waiting_locked();
     bool handle_reply(frame_reader& in);
     bool handle_release(frame_reader& in);
-    void serve_loop(std::deque<incoming_call>* queue, std::condition_variable* work,
-                    bool counts_idle);
+    void serve_oneway_calls();
+    // With the session's mutex held: takes the first call off `queue`.
+    incoming_call take_queued_locked(std::deque<incoming_call>& queue);
     void serve(incoming_call& call);
+    void start_looper_locked();
     void queue_call(incoming_call call);
     // Marks the session ended, fails waiting calls and drops what the peer held.
     void end();
@@ -89,9 +111,9 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     std::mutex send_mutex_;
     mutable std::mutex mutex_;
     // Each waiter has its own condition, so that a call wakes only the thread it concerns:
-    // `changed_` the greeting and room in the queue, the work conditions the servers of each
-    // queue, and each pending reply its caller.
-    std::condition_variable changed_, oneway_work_, twoway_work_;
+    // `changed_` the greeting, room in the queue and the end, `oneway_work_` the one-way
+    // server, and each pending reply its caller. The loopers wait on `epoll_fd_`.
+    std::condition_variable changed_, oneway_work_;
     bool dead_ = false;
     bool greeted_ = false;
     wire_object peer_root_{};
@@ -108,12 +130,21 @@ class socket_session : public remote_endpoint, public std::enable_shared_from_th
     std::deque<incoming_call> oneway_calls_, twoway_calls_;
     size_t queued_bytes_ = 0, queued_bytes_peak_ = 0;
     bool reader_waits_ = false;
-    const size_t max_twoway_servers_ = max_twoway_servers();
+    // The two-way servers and the one that reads.
+    const size_t max_loopers_ = max_twoway_servers() + 1;
     calling_identity peer_{};
-    size_t idle_servers_ = 0;
-    size_t twoway_servers_ = 0;
+    // A looper reads a frame, or a caller waiting for a reply has borrowed the socket to read
+    // its reply itself. Only that thread touches `read_buffer_`.
+    bool socket_taken_ = false;
+    // A borrower could not read on: the next looper to take the socket ends the session.
+    bool broken_ = false;
+    size_t callers_waiting_ = 0;
+    // The loopers wait here for the socket (one-shot: one wakes per frame) and for `work_fd_`,
+    // a counter of queued two-way calls that stays raised once the session ended.
+    int epoll_fd_ = -1, work_fd_ = -1;
+    std::vector<uint8_t> read_buffer_;
+    size_t loopers_ = 0, idle_loopers_ = 0;
     bool oneway_server_ = false;
-    std::thread reader_;
     std::vector<std::thread> servers_;
 };
 

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -178,6 +180,51 @@ TEST_F(session_pair, APeerThatGoesAwayGivesDeadObject) {
     EXPECT_EQ(call_add_one(remote.get(), 1, &result, FLAG_ONEWAY), STATUS_DEAD_OBJECT);
     // The server's root was released with the session.
     EXPECT_EQ(server_object.destroyed, 1);
+}
+
+// Several callers at once, some of whose calls call back into them, while the serving side
+// goes at a random moment: the calls that return are answered right, the rest give
+// STATUS_DEAD_OBJECT, and nothing hangs.
+TEST(SocketSessionStress, CallersCallbacksAndTheEndInAnyOrder) {
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        counter_object server_object, client_object;
+        ABinderSocketSession* server =
+            ABinderSocketSession_new(fds[0], new_counter(&server_object).get());
+        ABinderSocketSession* client = ABinderSocketSession_new(fds[1], nullptr);
+        ASSERT_NE(server, nullptr);
+        ASSERT_NE(client, nullptr);
+        std::atomic<int> wrong{0};
+        {
+            ndk::SpAIBinder remote(ABinderSocketSession_getRoot(client));
+            ASSERT_TRUE(AIBinder_associateClass(remote.get(), counter_class()));
+            ndk::SpAIBinder callback = new_counter(&client_object);
+            std::vector<std::thread> callers;
+            for (int32_t caller = 0; caller < 4; ++caller) {
+                callers.emplace_back([&, caller] {
+                    for (int32_t i = 0; i < 40; ++i) {
+                        const int32_t value = caller * 1000 + i;
+                        int32_t result = 0;
+                        const binder_status_t status =
+                            i % 3 == 0
+                                ? call_back_through(remote.get(), callback.get(), value, &result)
+                                : call_add_one(remote.get(), value, &result);
+                        if (status == STATUS_DEAD_OBJECT) return;
+                        if (status != STATUS_OK || result != value + 1) ++wrong;
+                    }
+                });
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
+            ABinderSocketSession_delete(server);
+            for (std::thread& caller : callers) caller.join();
+        }
+        ABinderSocketSession_delete(client);
+        EXPECT_EQ(wrong.load(), 0);
+        EXPECT_EQ(server_object.destroyed, 1);
+    }
 }
 
 TEST(SocketSession, NonsenseFromThePeerEndsTheSession) {
