@@ -15,11 +15,20 @@ struct Command {
     uint8_t follow_event;    // event the radio sends afterwards when it succeeded, or 0
 };
 
-// Parses one line: "on", "off", "tune KHZ", "seek up|down", "scan", "rds on|off",
-// "notch on|off", "status". Sets `error` and yields nothing for anything else.
-std::optional<Command> parseCommand(const std::string& line, std::string& error);
+// The receiver configuration fmctl last sent. One command carries all of it, so `band` and
+// `spacing` resend the parts they do not change rather than reset them.
+struct Settings {
+    uint8_t emphasis = 0;
+    uint8_t spacing = 0;
+    uint8_t rds_standard = 0;
+};
+
+// Parses one line, one of the words `usage` lists. Sets `error` and yields nothing for
+// anything else; `settings` changes only with a command that changes them.
+std::optional<Command> parseCommand(const std::string& line, Settings& settings,
+                                    std::string& error);
 
 // The help text listing the words.
-const char* usage();
+std::string usage();
 
 }  // namespace fmctl

@@ -13,11 +13,16 @@ constexpr uint8_t kCommandComplete = 0x0F, kCommandStatus = 0x10, kTuned = 0x01,
                   kStereo = 0x03, kScanNext = 0x05, kRawRds = 0x08, kSeekComplete = 0x12,
                   kStationList = 0x14, kHardwareError = 0x1A, kRdsData = 0x1B;
 
-std::string hexFrom(const std::vector<uint8_t>& event, size_t from) {
-    if (from >= event.size()) return "";
-    // Trailing zero padding says nothing.
+// Where the data from `from` on end once the driver's trailing zero padding is dropped.
+size_t unpaddedEnd(const std::vector<uint8_t>& event, size_t from) {
     size_t end = event.size();
     while (end > from && event[end - 1] == 0) --end;
+    return end;
+}
+
+std::string hexFrom(const std::vector<uint8_t>& event, size_t from) {
+    if (from >= event.size()) return "";
+    const size_t end = unpaddedEnd(event, from);
     return fm_service::toHex(std::vector<uint8_t>(event.begin() + static_cast<long>(from),
                                                   event.begin() + static_cast<long>(end)));
 }
@@ -39,19 +44,53 @@ uint32_t le32At(const std::vector<uint8_t>& e, size_t at) {
            (static_cast<uint32_t>(e[at + 2]) << 16) | (static_cast<uint32_t>(e[at + 3]) << 24);
 }
 
+// Quoted, with bytes that are not printable characters (and the quote and backslash
+// themselves) escaped, so that what the station sent shows unambiguously.
+std::string textFrom(const std::vector<uint8_t>& event, size_t from) {
+    std::string text = "\"";
+    const size_t end = unpaddedEnd(event, from);
+    for (size_t i = from; i < end; ++i) {
+        const uint8_t b = event[i];
+        if (b == '"' || b == '\\') {
+            text += '\\';
+            text += static_cast<char>(b);
+        } else if (b >= 0x20 && b < 0x7F) {
+            text += static_cast<char>(b);
+        } else {
+            char escaped[8];
+            snprintf(escaped, sizeof(escaped), "\\x%02X", b);
+            text += escaped;
+        }
+    }
+    return text + "\"";
+}
+
 struct RdsKind {
     uint8_t sub_type;
     const char* words;
+    bool text;  // characters rather than data
 };
-constexpr RdsKind kRdsKinds[] = {
-    {0x0A, "radio text"}, {0x09, "program service"}, {0x0B, "alternative frequencies"}};
+constexpr RdsKind kRdsKinds[] = {{0x0A, "radio text", true},
+                                 {0x09, "program service", true},
+                                 {0x0B, "alternative frequencies", false}};
 
 std::string describeRds(const std::vector<uint8_t>& e) {
     for (const auto& kind : kRdsKinds) {
         if (e.size() > 2 && e[2] == kind.sub_type)
-            return std::string(kind.words) + ": " + hexFrom(e, 3);
+            return std::string(kind.words) + ": " + (kind.text ? textFrom(e, 3) : hexFrom(e, 3));
     }
     return "radio text plus or enhanced radio text: " + hexFrom(e, 2);
+}
+
+// The station parameters reply: RMSSI at byte 11, SINR at byte 15, each the low byte of what
+// the radio driver reports, in the driver's own units.
+constexpr uint16_t kStationParams = 0x4C0A;
+constexpr size_t kRmssiAt = 11, kSinrAt = 15;
+
+std::string describeStation(const std::vector<uint8_t>& e) {
+    return "station status " + hex8(e[5]) + ": signal strength (RMSSI) " +
+           std::to_string(e[kRmssiAt]) + ", signal to noise ratio (SINR) " +
+           std::to_string(e[kSinrAt]) + ", in the radio driver's units";
 }
 
 }  // namespace
@@ -73,6 +112,8 @@ std::string describeEvent(const std::vector<uint8_t>& e) {
     switch (e[0]) {
         case kCommandComplete:
             if (e.size() < 6) break;
+            if (*answeredOpcode(e) == kStationParams && e.size() > kSinrAt)
+                return describeStation(e);
             return "command complete opcode " + hex16(*answeredOpcode(e)) + " status " +
                    hex8(e[5]) +
                    (e.size() > 6 && !hexFrom(e, 6).empty() ? " values " + hexFrom(e, 6) : "");

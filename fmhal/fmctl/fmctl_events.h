@@ -9,7 +9,7 @@
 
 namespace fmctl {
 
-// "command complete opcode 0x4C01 status 0x00", "tuned to 98100 kHz", "radio text: 48 69 ..."
+// "command complete opcode 0x4C01 status 0x00", "tuned to 98100 kHz", "radio text: \"Hi\""
 std::string describeEvent(const std::vector<uint8_t>& event);
 
 // The opcode a command complete or command status event answers, if it is one.

@@ -105,6 +105,7 @@ int runSession(std::istream& in, std::ostream& out, std::ostream& err,
     printer.line("ready");
 
     int result = 0;
+    Settings settings;
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
@@ -113,7 +114,7 @@ int runSession(std::istream& in, std::ostream& out, std::ostream& err,
             out << usage();
             continue;
         }
-        auto command = parseCommand(line, error);
+        auto command = parseCommand(line, settings, error);
         if (!command) {
             err << "fmctl: " << error << "\n" << usage();
             result = 1;

@@ -10,6 +10,7 @@ namespace fmtest {
 namespace {
 
 TEST(FmctlWordsTest, CommandsBecomePackets) {
+    // In order, on one set of settings: "band" carries the spacing set before it.
     const std::pair<const char*, Bytes> cases[] = {
         {"on", {0x01, 0x4C, 0x00}},
         {"off", {0x02, 0x4C, 0x00}},
@@ -17,22 +18,63 @@ TEST(FmctlWordsTest, CommandsBecomePackets) {
         {"seek up", {0x0E, 0x4C, 0x03, 0x00, 0x00, 0x00}},
         {"seek down", {0x0E, 0x4C, 0x03, 0x00, 0x00, 0x01}},
         {"scan", {0x0E, 0x4C, 0x03, 0x01, 0x07, 0x00}},
+        {"cancel", {0x11, 0x4C, 0x00}},
         {"rds on", {0x13, 0x4C, 0x02, 0xFF, 0x00}},
         {"rds off", {0x13, 0x4C, 0x02, 0x00, 0x00}},
         {"notch on", {0x15, 0x4C, 0x04, 0x01, 0x00, 0x00, 0x00}},
         {"notch off", {0x15, 0x4C, 0x04, 0x00, 0x00, 0x00, 0x00}},
         {"status", {0x0A, 0x4C, 0x00}},
+        {"mute on", {0x05, 0x4C, 0x02, 0x01, 0x00}},
+        {"mute off", {0x05, 0x4C, 0x02, 0x00, 0x00}},
+        {"stereo", {0x06, 0x4C, 0x01, 0x00}},
+        {"mono", {0x06, 0x4C, 0x01, 0x01}},
+        {"band 87500 108000",
+         {0x04, 0x4C, 0x0C, 0x00, 0x00, 0x00, 0x00, 0xCC, 0x55, 0x01, 0x00, 0xE0, 0xA5, 0x01,
+          0x00}},
+        {"spacing 2",
+         {0x04, 0x4C, 0x0C, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+          0x00}},
+        {"spacing 300", {}},  // refused: the spacing stays 2
+        {"band 76000 90000",
+         {0x04, 0x4C, 0x0C, 0x00, 0x02, 0x00, 0x00, 0xE0, 0x28, 0x01, 0x00, 0x90, 0x5F, 0x01,
+          0x00}},
     };
+    fmctl::Settings settings;
     std::string error;
     for (const auto& c : cases) {
-        const auto command = fmctl::parseCommand(c.first, error);
+        const auto command = fmctl::parseCommand(c.first, settings, error);
+        if (c.second.empty()) {
+            EXPECT_FALSE(command.has_value()) << c.first;
+            continue;
+        }
         ASSERT_TRUE(command.has_value()) << c.first << ": " << error;
         EXPECT_EQ(c.second, command->packet) << c.first;
         EXPECT_EQ(c.second[0] | (c.second[1] << 8), command->answer_opcode) << c.first;
     }
-    for (const char* bad : {"tune", "tune 0", "tune -5", "tune 98.1", "tune 99999999999", "seek",
-                            "seek left", "rds maybe", "notch", "on now", "play"}) {
-        EXPECT_FALSE(fmctl::parseCommand(bad, error).has_value()) << bad;
+    for (const char* bad : {"tune",
+                            "tune 0",
+                            "tune -5",
+                            "tune 98.1",
+                            "tune 99999999999",
+                            "seek",
+                            "seek left",
+                            "rds maybe",
+                            "notch",
+                            "on now",
+                            "play",
+                            "mute",
+                            "mute loud",
+                            "stereo 1",
+                            "cancel all",
+                            "band 87500",
+                            "band 108000 87500",
+                            "band 0 108000",
+                            "band 87500 268435456",
+                            "band 87500 108000 5",
+                            "spacing",
+                            "spacing -1",
+                            "spacing wide"}) {
+        EXPECT_FALSE(fmctl::parseCommand(bad, settings, error).has_value()) << bad;
         EXPECT_FALSE(error.empty()) << bad;
     }
 }
@@ -48,8 +90,19 @@ TEST(FmctlWordsTest, EventsInWords) {
          "seek complete at 98100 kHz"},
         {{0x02, 0x01, 0x01}, "rds available"},
         {{0x03, 0x01, 0x00}, "mono"},
-        {{0x1B, 0xFF, 0x0A, 'H', 'i', 0, 0}, "radio text: 48 69"},
-        {{0x1B, 0xFF, 0x09, 'P'}, "program service: 50"},
+        {{0x1B, 0xFF, 0x0A, 'H', 'i', 0, 0}, "radio text: \"Hi\""},
+        {{0x1B, 0xFF, 0x09, 'P'}, "program service: \"P\""},
+        {{0x1B, 0xFF, 0x0A, 'A', 0x0D, '"', '\\', 0x00, 'B', 0xFF, 0, 0},
+         "radio text: \"A\\x0D\\\"\\\\\\x00B\\xFF\""},
+        {{0x1B, 0xFF, 0x09, 0x00, 0x00}, "program service: \"\""},
+        {{0x1B, 0xFF, 0x0B, 0x01, 0x02}, "alternative frequencies: 01 02"},
+        {{0x0F, 0x10, 0x01, 0x0A, 0x4C, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         "station status 0x00: signal strength (RMSSI) 0, signal to noise ratio (SINR) 0, in "
+         "the radio driver's units"},
+        {{0x0F, 0x10, 0x01, 0x0A, 0x4C, 0x00, 0, 0, 0, 0, 0, 0xC8, 0, 0, 0, 0x0C, 0, 0},
+         "station status 0x00: signal strength (RMSSI) 200, signal to noise ratio (SINR) 12, in "
+         "the radio driver's units"},
+        {{0x0F, 0x04, 0x01, 0x0A, 0x4C, 0xFF}, "command complete opcode 0x4C0A status 0xFF"},
         {{0x1A, 0x00}, "hardware error"},
         {{0x0F, 0x01}, "event 0F 01"},  // too short to decode
         {{0x77}, "event 77"},
@@ -83,7 +136,10 @@ TEST_F(FmctlSessionTest, ScriptedSession) {
                               "> rds on",
                               "command complete opcode 0x4C13 status 0x00",
                               "rds available",
-                              "radio text: 5A 45 4E 4B 20 46 4D",
+                              "radio text: \"ZENK FM\"",
+                              "> status",
+                              "station status 0x00: signal strength (RMSSI) 0, signal to noise "
+                              "ratio (SINR) 0, in the radio driver's units",
                               "> off",
                               "command complete opcode 0x4C02 status 0x00"};
     long last = -1;
