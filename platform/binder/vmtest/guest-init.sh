@@ -5,7 +5,9 @@
 #   @@@ begin NAME / output (stdout and stderr) / @@@ end NAME rc=STATUS
 /bin/busybox --install -s /bin
 export PATH=/bin
-for fs in proc:/proc sysfs:/sys devtmpfs:/dev tmpfs:/tmp; do
+# No file system over /tmp: the root is already writable, and programs placed at their build
+# paths may live below /tmp.
+for fs in proc:/proc sysfs:/sys devtmpfs:/dev; do
     mount -t "${fs%%:*}" "${fs%%:*}" "${fs#*:}"
 done
 
