@@ -29,9 +29,12 @@ TEST(RunCommandTest, ReapingLeavesOtherChildrenToTheirOwners) {
     EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
-// The signal masks a shell started by RunCommand::system reports for itself.
+// The signal masks a shell started by RunCommand::system hands to what it runs. The shell
+// replaces itself with grep, which reads its own status: a shell waiting for a child blocks
+// every signal for a moment, so its own status would say nothing of what it was given.
 unsigned long long childSignalMask(const char* field, const std::string& path) {
-    RunCommand::system(("grep " + std::string(field) + " /proc/$$/status > " + path).c_str());
+    RunCommand::system(
+        ("exec grep " + std::string(field) + " /proc/self/status > " + path).c_str());
     const std::string line = readFile(path);
     return line.size() > 8 ? std::stoull(line.substr(line.find(':') + 1), nullptr, 16) : ~0ULL;
 }
