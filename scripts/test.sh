@@ -51,17 +51,6 @@ last_summary() { # LOG
     grep -E 'tests passed|No tests were found|[0-9]+ passed, [0-9]+ failed' "$1" | tail -1 || true
 }
 
-run_ctest() { # VARIANT [CTEST ARGS...]
-    local variant=$1 start=$SECONDS status=0
-    shift
-    echo "== Tests: $variant"
-    ctest --test-dir "build/$variant" --output-on-failure -j "$jobs" --timeout 600 "$@" |
-        tee "$logs/ctest-$variant" || status=$?
-    echo "-- Tests: $variant: $((SECONDS - start)) s"
-    record "tests: $variant" $((SECONDS - start)) $status \
-        "$(last_summary "$logs/ctest-$variant")"
-}
-
 required "setup" bash scripts/setup.sh
 required "format" bash scripts/check-format.sh
 # The release build also stages the ARM builds and the RF card modules, which builds the
@@ -71,30 +60,46 @@ required "build: arm64" bash scripts/build.sh arm64
 required "build: asan" bash scripts/build.sh asan
 required "build: tsan (concurrent)" bash scripts/build.sh tsan vendor_concurrent_tests
 
-# Extra suites (device and virtual-machine runs, emulated processors, fuzzing) run two at a
-# time, each into a log of its own that is printed whole when it ends. Most of them wait on
-# one emulated processor or one fuzzer at a time, so a pair shares the two cores well.
-extra_slots=2
-declare -A extra_start=() extra_pid=()
-finish_extra() { # NAME
+# After the builds, the extra suites (device and virtual-machine runs, emulated processors,
+# fuzzing) and the CTest run of each build run two at a time, each into a log of its own that
+# is printed whole when it ends. Most of them wait on one emulated processor, one fuzzer or
+# one test's timing at a time, so a pair shares the two cores well.
+slots=2
+declare -A job_start=() job_pid=()
+finish_job() { # NAME
     local name=$1 status=0
-    wait "${extra_pid[$name]}" || status=$?
+    wait "${job_pid[$name]}" || status=$?
     echo "== $name"
-    cat "$logs/extra-$name"
-    echo "-- $name: $((SECONDS - ${extra_start[$name]})) s"
-    record "$name" $((SECONDS - ${extra_start[$name]})) $status "$(last_summary "$logs/extra-$name")"
-    unset "extra_pid[$name]"
+    cat "$logs/$name"
+    echo "-- $name: $((SECONDS - ${job_start[$name]})) s"
+    record "$name" $((SECONDS - ${job_start[$name]})) $status "$(last_summary "$logs/$name")"
+    unset "job_pid[$name]"
 }
 wait_for_slot() {
     local name
-    while ((${#extra_pid[@]} >= extra_slots)); do
-        for name in "${!extra_pid[@]}"; do
-            kill -0 "${extra_pid[$name]}" 2>/dev/null || finish_extra "$name"
+    while ((${#job_pid[@]} >= slots)); do
+        for name in "${!job_pid[@]}"; do
+            kill -0 "${job_pid[$name]}" 2>/dev/null || finish_job "$name"
         done
-        ((${#extra_pid[@]} < extra_slots)) || sleep 1
+        ((${#job_pid[@]} < slots)) || sleep 1
     done
 }
-# Longest first, so the last pair ends close together.
+start_job() { # NAME COMMAND...
+    local name=$1
+    shift
+    wait_for_slot
+    job_start[$name]=$SECONDS
+    "$@" >"$logs/$name" 2>&1 &
+    job_pid[$name]=$!
+}
+run_ctest() { # VARIANT [CTEST ARGS...]
+    local variant=$1
+    shift
+    ctest --test-dir "build/$variant" --output-on-failure -j "$jobs" --timeout 600 "$@"
+}
+
+# The long fuzzing run first, beside the machines and emulators one after the other, then the
+# CTest runs, so the last pair ends close together.
 extras=()
 for first in fuzz binder-vm kmsprobe-vm arm64; do
     [[ -e scripts/test.d/$first.sh ]] && extras+=("scripts/test.d/$first.sh")
@@ -103,19 +108,14 @@ for extra in scripts/test.d/*.sh; do
     [[ " ${extras[*]} " == *" $extra "* ]] || extras+=("$extra")
 done
 for extra in "${extras[@]}"; do
-    wait_for_slot
-    name=$(basename "$extra" .sh)
-    extra_start[$name]=$SECONDS
-    bash "$extra" >"$logs/extra-$name" 2>&1 &
-    extra_pid[$name]=$!
+    start_job "$(basename "$extra" .sh)" bash "$extra"
 done
-for name in "${!extra_pid[@]}"; do
-    finish_extra "$name"
+start_job "tests: asan" run_ctest asan
+start_job "tests: tsan" run_ctest tsan -L concurrent
+start_job "tests: release" run_ctest release
+for name in "${!job_pid[@]}"; do
+    finish_job "$name"
 done
-
-run_ctest asan
-run_ctest tsan -L concurrent
-run_ctest release
 
 summary
 exit $failed

@@ -11,6 +11,7 @@ function(vendor_add_device_test)
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} platform_device_testing
         GTest::gtest GTest::gmock GTest::gtest_main)
+    vendor_test_program_code(${T_NAME})
     add_dependencies(${T_NAME} platform_device)
     vendor_collect_concurrent(${T_NAME} "${T_LABELS}" platform_device)
     if(CMAKE_CROSSCOMPILING)
