@@ -2,14 +2,11 @@
 // the overlapping update, two-way and then one-way, and then a well-formed update, one-way.
 // getConfig("sent") answers the statuses those three sends returned, separated by blanks.
 // Registers under IDataConnection/hostile and serves until the process is stopped.
-#include <android/binder_manager.h>
-#include <android/binder_process.h>
-
-#include <cstdio>
 #include <mutex>
 #include <string>
 
 #include "hostile_update.h"
+#include "serve_instance.h"
 #include "test_impls.h"
 
 namespace {
@@ -51,15 +48,4 @@ class hostile_service : public test_service {
 
 }  // namespace
 
-int main() {
-    ABinderProcess_setThreadPoolMaxThreadCount(4);
-    auto service = ndk::SharedRefBase::make<hostile_service>();
-    const std::string instance = std::string(dc::IDataConnection::descriptor) + "/hostile";
-    if (AServiceManager_addService(service->asBinder().get(), instance.c_str()) != EX_NONE) {
-        std::fprintf(stderr, "cannot register %s\n", instance.c_str());
-        return 1;
-    }
-    ABinderProcess_startThreadPool();
-    ABinderProcess_joinThreadPool();
-    return 1;
-}
+int main() { return serve_instance(ndk::SharedRefBase::make<hostile_service>(), "hostile"); }
