@@ -120,7 +120,8 @@ TEST(LocalBinder, InterfaceTokenIsCheckedAfterPolicyAndWorkSource) {
         EXPECT_EQ(result, 42) << c.what;
     }
     // A descriptor that is not UTF-8 has no token: no request can be prepared for it.
-    const AIBinder_Class* broken = AIBinder_Class_define(
+    // Classes live as long as the process, as the platform's do.
+    static const AIBinder_Class* broken = AIBinder_Class_define(
         "binder.test.\xff", [](void*) -> void* { return nullptr; }, [](void*) {},
         [](AIBinder*, transaction_code_t, const AParcel*, AParcel*) -> binder_status_t {
             return STATUS_OK;
