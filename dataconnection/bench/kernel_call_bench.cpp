@@ -30,22 +30,24 @@ constexpr char instance[] = "vendor.zenk.hardware.data.connectionaidl.IDataConne
 // The bare transactions travel on this device, where the service process is the context
 // manager; the NDK layer uses /dev/vndbinder.
 constexpr char bare_device[] = "/dev/binder";
-constexpr int rounds = 2000;
-constexpr int runs = 5;
+// Short runs of the three calls in turn: the machine may be shared, and a load that comes
+// and goes then weighs on all three alike instead of on whichever ran at the time.
+constexpr int rounds = 500;
+constexpr int runs = 15;
 
-// The median over runs of the mean time of one call, in microseconds.
+// The mean time of one call over a run, in microseconds.
 template <typename Call>
-double median_us(Call&& call) {
-    std::vector<double> means;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < rounds; ++i) call();
-        const std::chrono::duration<double, std::micro> spent =
-            std::chrono::steady_clock::now() - start;
-        means.push_back(spent.count() / rounds);
-    }
-    std::sort(means.begin(), means.end());
-    return means[means.size() / 2];
+double mean_us(Call&& call) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) call();
+    const std::chrono::duration<double, std::micro> spent =
+        std::chrono::steady_clock::now() - start;
+    return spent.count() / rounds;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 [[noreturn]] void serve(int session_fd) {
@@ -65,11 +67,6 @@ double median_us(Call&& call) {
     if (AServiceManager_addService(service->asBinder().get(), instance) != EX_NONE) _exit(1);
     ABinderProcess_joinThreadPool();
     _exit(1);
-}
-
-double config_call_us(dc::IDataConnection& service) {
-    std::string value;
-    return median_us([&] { (void)service.getConfig("greeting", "-", &value); });
 }
 
 }  // namespace
@@ -98,17 +95,24 @@ int main() {
         std::fprintf(stderr, "kernel-call-bench: the service was not reached %s\n", error.c_str());
     } else {
         const kbinder::KernelParcel empty;
-        const double bare_us = median_us([&] {
-            kbinder::ReceivedParcel reply;
-            (void)bare->transact(*floor, 1, empty, &reply, false);
-        });
-        const double kernel_us = config_call_us(*kernel);
-        const double socket_us = config_call_us(*socket);
-        std::printf("bare empty round trip: %.1f us\n", bare_us);
-        std::printf("proxy and stub over the driver: %.1f us\n", kernel_us);
-        std::printf("proxy and stub over a socket session: %.1f us\n", socket_us);
-        std::printf("ratio driver call / bare: %.2f\n", kernel_us / bare_us);
-        std::printf("ratio driver call / socket session call: %.2f\n", kernel_us / socket_us);
+        std::string value;
+        std::vector<double> bare_us, kernel_us, socket_us, kernel_to_bare, kernel_to_socket;
+        for (int run = 0; run < runs; ++run) {
+            bare_us.push_back(mean_us([&] {
+                kbinder::ReceivedParcel reply;
+                (void)bare->transact(*floor, 1, empty, &reply, false);
+            }));
+            kernel_us.push_back(mean_us([&] { (void)kernel->getConfig("greeting", "-", &value); }));
+            socket_us.push_back(mean_us([&] { (void)socket->getConfig("greeting", "-", &value); }));
+            kernel_to_bare.push_back(kernel_us.back() / bare_us.back());
+            kernel_to_socket.push_back(kernel_us.back() / socket_us.back());
+        }
+        // Medians over the runs; each ratio is the median of the runs' own ratios.
+        std::printf("bare empty round trip: %.1f us\n", median(bare_us));
+        std::printf("proxy and stub over the driver: %.1f us\n", median(kernel_us));
+        std::printf("proxy and stub over a socket session: %.1f us\n", median(socket_us));
+        std::printf("ratio driver call / bare: %.2f\n", median(kernel_to_bare));
+        std::printf("ratio driver call / socket session call: %.2f\n", median(kernel_to_socket));
         status = 0;
     }
     kernel.reset();

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "service_process.h"
 #include "test_impls.h"
 
 extern char** environ;
@@ -31,44 +32,18 @@ constexpr char instance[] = "vendor.zenk.hardware.data.connectionaidl.IDataConne
 class TwoProcesses : public ::testing::Test {
   protected:
     void SetUp() override {
-        char dir_template[] = "/tmp/dataconnection-XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        dir_ = dir_template;
-        // Each test has a service directory of its own, which the processes it starts inherit.
-        setenv("BINDER_SERVICE_DIR", dir_.c_str(), 1);
         setenv("BINDER_VINTF_MANIFEST_DIRS", VINTF_MANIFEST_DIR, 1);
-        char* args[] = {const_cast<char*>(TEST_SERVICE_PATH), nullptr};
-        ASSERT_EQ(posix_spawn(&pid_, TEST_SERVICE_PATH, nullptr, nullptr, args, environ), 0);
-        // The service is ready once the service manager finds it.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        ndk::SpAIBinder binder;
-        while ((binder = ndk::SpAIBinder(AServiceManager_checkService(instance))).get() ==
-               nullptr) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the service did not start";
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        ndk::SpAIBinder binder = service_process_.start(TEST_SERVICE_PATH, instance);
+        ASSERT_NE(binder.get(), nullptr) << "the service did not start";
         service_ = dc::IDataConnection::fromBinder(binder);
         ASSERT_NE(service_, nullptr);
     }
 
-    void TearDown() override {
-        service_.reset();
-        if (pid_ > 0) stop_service(SIGTERM);
-        // A stopped service leaves its socket behind.
-        unlink(
-            (dir_ + "/vendor.zenk.hardware.data.connectionaidl.IDataConnection@default").c_str());
-        rmdir(dir_.c_str());
-    }
+    void TearDown() override { service_.reset(); }
 
-    void stop_service(int signal_number) {
-        kill(pid_, signal_number);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = 0;
-    }
+    void stop_service(int signal_number) { service_process_.stop(signal_number); }
 
-    pid_t pid_ = 0;
-    std::string dir_;
+    service_process service_process_;
     std::shared_ptr<dc::IDataConnection> service_;
 };
 

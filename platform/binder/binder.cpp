@@ -13,23 +13,41 @@ namespace {
 // The header word of an interface token: written by vendor code.
 constexpr int32_t token_header = 0x564e4452;  // 'VNDR'
 
+// Strict-mode policy 0, no work source (-1), the header word and the descriptor.
 binder_status_t write_interface_token(AParcel* parcel, const std::string& descriptor) {
-    binder_status_t status = AParcel_writeInt32(parcel, 0);            // strict-mode policy
-    if (status == STATUS_OK) status = AParcel_writeInt32(parcel, -1);  // no work source
+    binder_status_t status = AParcel_writeInt32(parcel, 0);
+    if (status == STATUS_OK) status = AParcel_writeInt32(parcel, -1);
     if (status == STATUS_OK) status = AParcel_writeInt32(parcel, token_header);
     if (status == STATUS_OK) status = binder_detail::write_utf8(parcel, descriptor);
     return status;
 }
 
-bool check_interface_token(const AParcel& parcel, const std::string& descriptor) {
-    int32_t policy = 0, work_source = 0, header = 0;
-    std::string name;
-    bool is_null = false;
-    return AParcel_readInt32(&parcel, &policy) == STATUS_OK &&
-           AParcel_readInt32(&parcel, &work_source) == STATUS_OK &&
-           AParcel_readInt32(&parcel, &header) == STATUS_OK && header == token_header &&
-           binder_detail::read_utf8(&parcel, &name, &is_null) == STATUS_OK && !is_null &&
-           name == descriptor;
+// The policy and the work source, which any token may carry, take the first two words; the
+// header word follows, then the descriptor's unit count.
+constexpr size_t token_free_words = 8;
+constexpr size_t token_count_at = 12;
+
+// Every call writes and checks its class's token: both work on the bytes written once.
+void prepare_token(AIBinder_Class* clazz) {
+    AParcel token;
+    if (write_interface_token(&token, clazz->descriptor) != STATUS_OK) return;
+    clazz->token.assign(reinterpret_cast<const char*>(token.data.data()), token.data.size());
+    // Up to the zero unit after the descriptor's units; the padding may hold anything.
+    int32_t units = 0;
+    token.position = token_count_at;
+    AParcel_readInt32(&token, &units);
+    clazz->token_checked_end = token_count_at + 4 + 2 * (size_t(units) + 1);
+}
+
+bool check_interface_token(const AParcel& parcel, const AIBinder_Class& clazz) {
+    const std::string& token = clazz.token;
+    if (token.empty() || parcel.data.size() < token.size()) return false;
+    const uint8_t* at = parcel.data.data();
+    if (std::memcmp(at + token_free_words, token.data() + token_free_words,
+                    clazz.token_checked_end - token_free_words) != 0)
+        return false;
+    parcel.position = token.size();
+    return true;
 }
 
 }  // namespace
@@ -47,8 +65,7 @@ binder_status_t transact_local(AIBinder* binder, transaction_code_t code, const 
     if (code < FIRST_CALL_TRANSACTION || code > LAST_CALL_TRANSACTION)
         return STATUS_UNKNOWN_TRANSACTION;
     const AIBinder_Class* clazz = binder->clazz.load();
-    in.position = 0;
-    if (!check_interface_token(in, clazz->descriptor)) return STATUS_BAD_TYPE;
+    if (!check_interface_token(in, *clazz)) return STATUS_BAD_TYPE;
     return clazz->on_transact(binder, code, &in, &out);
 }
 
@@ -104,6 +121,7 @@ AIBinder_Class* AIBinder_Class_define(const char* interfaceDescriptor,
     clazz->on_create = onCreate;
     clazz->on_destroy = onDestroy;
     clazz->on_transact = onTransact;
+    prepare_token(clazz);
     return clazz;
 }
 
@@ -201,7 +219,11 @@ binder_status_t AIBinder_prepareTransaction(AIBinder* binder, AParcel** in) {
     if (clazz == nullptr) return STATUS_INVALID_OPERATION;
     auto parcel = std::make_unique<AParcel>();
     parcel->target = binder;
-    const binder_status_t status = write_interface_token(parcel.get(), clazz->descriptor);
+    // A descriptor that has no token fails here as it did when its token was written.
+    const binder_status_t status =
+        clazz->token.empty()
+            ? write_interface_token(parcel.get(), clazz->descriptor)
+            : binder_detail::write_raw(parcel.get(), clazz->token.data(), clazz->token.size());
     if (status != STATUS_OK) return status;
     *in = parcel.release();
     return STATUS_OK;

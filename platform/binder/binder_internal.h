@@ -26,6 +26,12 @@ struct AStatus {
 
 struct AIBinder_Class {
     std::string descriptor;
+    // The interface token as a request carries it, written once when the class is defined
+    // (empty for a descriptor that is not UTF-8, which no request can carry), and how much
+    // of it a received token must match: everything after the strict-mode policy and the
+    // work source, up to the descriptor's zero unit.
+    std::string token;
+    size_t token_checked_end = 0;
     AIBinder_Class_onCreate on_create = nullptr;
     AIBinder_Class_onDestroy on_destroy = nullptr;
     AIBinder_Class_onTransact on_transact = nullptr;

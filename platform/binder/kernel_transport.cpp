@@ -75,6 +75,8 @@ class kernel_endpoint : public remote_endpoint,
     }
 
     binder_status_t to_kernel(const AParcel& in, kbinder::KernelParcel* out) {
+        // The own bytes and the length word; binder records grow it further.
+        out->reserve(in.data.size() + sizeof(int32_t));
         out->writeBytes(in.data.data(), in.data.size());
         for (AIBinder* binder : in.objects) {
             kbinder::BinderObject object;

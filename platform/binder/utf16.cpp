@@ -46,6 +46,11 @@ bool utf8_to_utf16(const char* text, size_t length, std::u16string* out) {
     size_t i = 0;
     while (i < length) {
         const uint8_t byte = uint8_t(text[i]);
+        if (byte < 0x80) {  // most text is ASCII: one unit, nothing to check
+            out->push_back(char16_t(byte));
+            ++i;
+            continue;
+        }
         const utf8_lead* lead = nullptr;
         for (const utf8_lead& candidate : leads)
             if ((byte & candidate.mask) == candidate.value) lead = &candidate;

@@ -8,5 +8,6 @@ bash "$run" "$root/build/release"
 # The thread-sanitizer build holds the concurrent suites only: add the machine's programs.
 bash "$root/scripts/build.sh" tsan binder-servicemanager binder-kernel-transport-test \
     binder-roundtrip-bench binder-ndk-kernel-test dataconnection_two_process_tests \
-    dataconnection_test_service dataconnection_demo_client
+    dataconnection_test_service dataconnection_demo_client dataconnection_hostile_tests \
+    dataconnection_hostile_service
 BINDER_VM_BENCH=0 bash "$run" "$root/build/tsan"

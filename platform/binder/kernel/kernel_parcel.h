@@ -24,6 +24,8 @@ struct BinderObject {
 // A parcel to send.
 class KernelParcel {
   public:
+    // Room for `bytes` in all, so that writing them allocates once.
+    void reserve(size_t bytes) { data_.reserve(bytes); }
     void writeInt32(int32_t value);
     // Bytes laid out by another parcel format, carried as they are.
     void writeBytes(const void* bytes, size_t size);

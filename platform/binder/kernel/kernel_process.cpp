@@ -111,6 +111,7 @@ std::shared_ptr<LocalNode> KernelProcess::makeNode(TransactionHandler handler) {
 }
 
 void KernelProcess::registerNodes(const KernelParcel& parcel) {
+    if (parcel.objects().empty()) return;
     std::lock_guard<std::mutex> guard(lock_);
     for (const auto& object : parcel.objects()) {
         if (!object.local) continue;

@@ -52,6 +52,11 @@ for test in AllocationsArriveLaterThroughTheResponse RegistrationIsFollowedByInd
     ConfigValuesVersionAndHash AKilledServiceGivesDeadObject TheDeviceStyleClientHearsTheServiceGo; do
     check "TwoProcesses.$test passed" shows_match two-process-test "^\[       OK \] TwoProcesses\.$test "
 done
+check "the hostile-body tests passed, one of them over the driver" ran_ok hostile-test
+for test in OverlappingElementsAreRefusedInProcess OverlappingElementsAreRefusedAcrossASession \
+    OverlappingElementsFromAServiceAreRefused; do
+    check "HostileBody.$test passed" shows_match hostile-test "^\[       OK \] HostileBody\.$test "
+done
 # The driver logs commands that do not match its state: frees of buffers it did not hand this
 # process, acknowledgements nothing asked for, a second death request on a handle, references
 # changed on handles the process does not hold. Handle 0 is left out: a process may take it
@@ -76,6 +81,7 @@ if ((failed)); then
     step_output transport-test >&2
     step_output ndk-test >&2
     step_output two-process-test >&2
+    step_output hostile-test >&2
     echo "--- context manager and kernel log" >&2
     step_output context-manager >&2
     step_output kernel-log | grep -i binder | head -n 40 >&2 || true

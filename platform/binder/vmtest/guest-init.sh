@@ -49,6 +49,7 @@ step context-manager start_manager
 step transport-test timeout 180 binder-kernel-transport-test
 step ndk-test timeout 120 "$(cat /ndk-test)"
 step two-process-test timeout 300 "$(cat /two-process-tests)"
+step hostile-test timeout 120 "$(cat /hostile-tests)"
 if ! grep -q binder.nobench /proc/cmdline; then
     step roundtrip-bench timeout 300 binder-roundtrip-bench
     step kernel-call-bench timeout 300 "$(cat /kernel-call-bench)"

@@ -32,7 +32,8 @@ programs=("$build/platform/binder/kernel/binder-servicemanager"
 dc="$build/dataconnection/tests"
 ndk_test="$build/platform/binder/vmtest/binder-ndk-kernel-test"
 placed=("$ndk_test" "$dc/dataconnection_two_process_tests" "$dc/dataconnection_test_service"
-    "$dc/dataconnection_demo_client")
+    "$dc/dataconnection_demo_client" "$dc/dataconnection_hostile_tests"
+    "$dc/dataconnection_hostile_service")
 bench=${BINDER_VM_BENCH:-1}
 call_bench="$build/dataconnection/bench/dataconnection_kernel_call_bench"
 ((bench)) && placed+=("$call_bench")
@@ -72,6 +73,7 @@ vintf="$root/dataconnection/vintf"
 mkdir -p "$rootfs$vintf" "$rootfs$root/dataconnection/tests"
 cp "$vintf"/*.xml "$rootfs$vintf/"
 echo "$dc/dataconnection_two_process_tests" >"$rootfs/two-process-tests"
+echo "$dc/dataconnection_hostile_tests" >"$rootfs/hostile-tests"
 echo "$call_bench" >"$rootfs/kernel-call-bench"
 echo "$ndk_test" >"$rootfs/ndk-test"
 # ldd lists "name => /path (address)" and the loader as "/path (address)"; static programs
