@@ -60,12 +60,22 @@ required "build: arm64" bash scripts/build.sh arm64
 required "build: asan" bash scripts/build.sh asan
 required "build: tsan (concurrent)" bash scripts/build.sh tsan vendor_concurrent_tests
 
-# After the builds, the extra suites (device and virtual-machine runs, emulated processors,
-# fuzzing) and the CTest run of each build run two at a time, each into a log of its own that
-# is printed whole when it ends. Most of them wait on one emulated processor, one fuzzer or
-# one test's timing at a time, so a pair shares the two cores well.
-slots=2
-declare -A job_start=() job_pid=()
+# After the builds, two lanes of jobs, each into a log of its own that is printed whole when
+# it ends: the extra suites (virtual machines, emulated processors, fuzzing) two at a time,
+# which keep the two cores busy, and beside them the CTest run of each build one at a time,
+# which mostly waits on its tests' timing and takes up the cores' idle moments.
+declare -A lane_slots=([extra]=2 [tests]=1) job_lane=() job_start=() job_pid=()
+queued=() # LANE|NAME|COMMAND, in the order they start
+queue() { # LANE NAME COMMAND...
+    queued+=("$1|$2|${*:3}")
+}
+running_in() { # LANE
+    local name count=0
+    for name in "${!job_pid[@]}"; do
+        [[ ${job_lane[$name]} == "$1" ]] && count=$((count + 1))
+    done
+    echo "$count"
+}
 finish_job() { # NAME
     local name=$1 status=0
     wait "${job_pid[$name]}" || status=$?
@@ -75,31 +85,36 @@ finish_job() { # NAME
     record "$name" $((SECONDS - ${job_start[$name]})) $status "$(last_summary "$logs/$name")"
     unset "job_pid[$name]"
 }
-wait_for_slot() {
-    local name
-    while ((${#job_pid[@]} >= slots)); do
-        for name in "${!job_pid[@]}"; do
-            kill -0 "${job_pid[$name]}" 2>/dev/null || finish_job "$name"
-        done
-        ((${#job_pid[@]} < slots)) || sleep 1
-    done
-}
-start_job() { # NAME COMMAND...
-    local name=$1
-    shift
-    wait_for_slot
-    job_start[$name]=$SECONDS
-    "$@" >"$logs/$name" 2>&1 &
-    job_pid[$name]=$!
-}
 run_ctest() { # VARIANT [CTEST ARGS...]
     local variant=$1
     shift
     ctest --test-dir "build/$variant" --output-on-failure -j "$jobs" --timeout 600 "$@"
 }
+run_jobs() {
+    local entry lane name command waiting
+    while ((${#queued[@]} + ${#job_pid[@]})); do
+        waiting=()
+        for entry in "${queued[@]}"; do
+            IFS='|' read -r lane name command <<<"$entry"
+            if (($(running_in "$lane") < ${lane_slots[$lane]})); then
+                job_lane[$name]=$lane
+                job_start[$name]=$SECONDS
+                eval "$command" >"$logs/$name" 2>&1 &
+                job_pid[$name]=$!
+            else
+                waiting+=("$entry")
+            fi
+        done
+        queued=(${waiting[@]+"${waiting[@]}"})
+        for name in "${!job_pid[@]}"; do
+            kill -0 "${job_pid[$name]}" 2>/dev/null || finish_job "$name"
+        done
+        sleep 1
+    done
+}
 
-# The long fuzzing run first, beside the machines and emulators one after the other, then the
-# CTest runs, so the last pair ends close together.
+# The long fuzzing run first, beside the machines and emulators one after the other, so the
+# two ends close together.
 extras=()
 for first in fuzz binder-vm kmsprobe-vm arm64; do
     [[ -e scripts/test.d/$first.sh ]] && extras+=("scripts/test.d/$first.sh")
@@ -108,14 +123,12 @@ for extra in scripts/test.d/*.sh; do
     [[ " ${extras[*]} " == *" $extra "* ]] || extras+=("$extra")
 done
 for extra in "${extras[@]}"; do
-    start_job "$(basename "$extra" .sh)" bash "$extra"
+    queue extra "$(basename "$extra" .sh)" bash "$extra"
 done
-start_job "tests: asan" run_ctest asan
-start_job "tests: tsan" run_ctest tsan -L concurrent
-start_job "tests: release" run_ctest release
-for name in "${!job_pid[@]}"; do
-    finish_job "$name"
-done
+queue tests "tests: asan" run_ctest asan
+queue tests "tests: tsan" run_ctest tsan -L concurrent
+queue tests "tests: release" run_ctest release
+run_jobs
 
 summary
 exit $failed

@@ -24,6 +24,7 @@ tests_not_run=(
     'DeviceRun\..*'                                         # device-run: enters the device
     'PropertiesTest\.Tools.*'                               # runs setprop and getprop
     'ControlSocket\.LauncherHandsTheBoundSocketToTheService' # runs initlaunch
+    'HostileBody\.OverlappingElementsFromAServiceAreRefused' # starts the hostile service
     'Binary\..*'                                            # runs kmsprobe
     'BufferObject\.FailuresAreReported'                     # display ioctls from here on
     'Gamma\.OptionalPropertiesThenTheLegacyCall'
